@@ -1,0 +1,90 @@
+#include "song/host.h"
+
+namespace orv {
+namespace {
+
+EverythingInScope everything_in_scope;
+DriverLink* installed_driver = nullptr;
+Reporter* installed_reporter = nullptr;
+const EditScope* installed_scope = nullptr;
+SongEvents* installed_events = nullptr;
+
+SongEvents& quiet_song_events() {
+  static SongEvents events;
+  return events;
+}
+
+}  // namespace
+
+DriverDefaults::DriverDefaults() {
+  params_[PARAM_INPUTS] = 1;
+  params_[PARAM_OUTPUTS] = 1;
+  params_[PARAM_ECHO] = 1;
+  params_[PARAM_TEMPO] = 120;
+  params_[PARAM_BEATS_PER_BAR] = 4;
+  params_[PARAM_ACCENT] = 1;
+  params_[PARAM_LEADIN_BEATS] = 4;
+  params_[PARAM_BEAT_LENGTH] = 480;
+  params_[PARAM_CLICK_SOURCE] = 1;
+  params_[PARAM_SPEED] = 1;
+}
+
+std::int32_t DriverDefaults::get_parameter(int number) const {
+  return number >= 0 && number < 64 ? params_[number] : 0;
+}
+
+void DriverDefaults::set_parameter(int number, std::int32_t value) {
+  if (number >= 0 && number < 64) params_[number] = value;
+}
+
+DriverDefaults& driver_defaults() {
+  static DriverDefaults defaults;
+  return defaults;
+}
+
+RecordingReporter& recorded_reports() {
+  static RecordingReporter recorder;
+  return recorder;
+}
+
+DriverLink& driver() { return installed_driver ? *installed_driver : driver_defaults(); }
+Reporter& reporter() { return installed_reporter ? *installed_reporter : recorded_reports(); }
+const EditScope& edit_scope() { return installed_scope ? *installed_scope : everything_in_scope; }
+SongEvents& song_events() { return installed_events ? *installed_events : quiet_song_events(); }
+
+void install_driver(DriverLink* link) { installed_driver = link; }
+void install_reporter(Reporter* r) { installed_reporter = r; }
+void install_edit_scope(const EditScope* scope) { installed_scope = scope; }
+void install_song_events(SongEvents* events) { installed_events = events; }
+
+int message_box(int id) {
+  Report r;
+  r.kind = ReportKind::Message;
+  r.id = id;
+  return reporter().show(r);
+}
+
+void out_of_memory() {
+  Report r;
+  r.kind = ReportKind::OutOfMemory;
+  reporter().show(r);
+}
+
+void internal_error(const char* module, int line) {
+  Report r;
+  r.kind = ReportKind::InternalError;
+  r.module = module;
+  r.line = line;
+  reporter().show(r);
+}
+
+void assertion_failed(const char* expression, const char* module, int line) {
+  Report r;
+  r.kind = ReportKind::Assertion;
+  r.expression = expression;
+  r.module = module;
+  r.line = line;
+  reporter().show(r);
+}
+
+}  // namespace orv

@@ -1,0 +1,174 @@
+// What the song model asks of the layers above it.
+//
+// The model is plain C++ and knows nothing of windows, of the MIDI port
+// driver or of the editing scope. It reaches them through four small
+// interfaces, each installed by the layer that owns it and each with a
+// stand-in that is in place from the start:
+//
+//   DriverLink  the port driver's parameters. The stand-in answers the
+//               driver's documented defaults and keeps what is set.
+//   Reporter    messages by number, "Out of Memory", internal errors,
+//               assertions and the wait cursor. The stand-in records every
+//               report so that tests can read them.
+//   EditScope   whether an event lies in a marked region and passes the
+//               event filter. The stand-in marks and passes everything.
+//   SongEvents  news the model gives: a tempo change while recording, a song
+//               reset. The stand-in ignores them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "song/seq.h"
+
+namespace orv {
+
+// Port driver parameter numbers.
+enum DriverParam : int {
+  PARAM_INPUTS = 0,
+  PARAM_OUTPUTS = 1,
+  PARAM_SYNC = 3,
+  PARAM_ECHO = 5,
+  PARAM_POSITION = 6,
+  PARAM_RUNNING = 7,
+  PARAM_TEMPO = 8,
+  PARAM_BEATS_PER_BAR = 9,
+  PARAM_CLICK = 10,
+  PARAM_ACCENT = 18,
+  PARAM_LEADIN = 27,
+  PARAM_LEADIN_BEATS = 28,
+  PARAM_SPEED = 31,
+  PARAM_BEAT_LENGTH = 33,  // in 1920ths of a whole note
+  PARAM_CLICK_SOURCE = 34,
+  PARAM_SMPTE_ABSOLUTE = 37,
+  PARAM_SMPTE_RELATIVE = 38,
+};
+
+inline constexpr int SYNC_MTC = 2;
+
+class DriverLink {
+ public:
+  virtual ~DriverLink() = default;
+  virtual bool is_open() const = 0;
+  virtual std::int32_t get_parameter(int number) const = 0;
+  virtual void set_parameter(int number, std::int32_t value) = 0;
+};
+
+// Answers the driver's defaults until a real driver is installed: 120 bpm,
+// 4 beats of a quarter note, accent on, MIDI click, 4 lead-in beats, echo on.
+// It reports itself open so that the model pushes its settings to it.
+class DriverDefaults : public DriverLink {
+ public:
+  DriverDefaults();
+  bool is_open() const override { return open_; }
+  std::int32_t get_parameter(int number) const override;
+  void set_parameter(int number, std::int32_t value) override;
+  void set_open(bool open) { open_ = open; }
+
+ private:
+  bool open_ = true;
+  std::int32_t params_[64]{};
+};
+
+// A report shown to the user. `id` is the string-table number of a message.
+enum class ReportKind { Message, Warning, OutOfMemory, InternalError, Assertion };
+
+struct Report {
+  ReportKind kind = ReportKind::Message;
+  int id = 0;
+  std::string expression;  // assertions only
+  std::string module;      // internal errors and assertions
+  int line = 0;
+};
+
+// Platform button numbers returned by message boxes.
+inline constexpr int IDOK = 1;
+inline constexpr int IDCANCEL = 2;
+inline constexpr int IDYES = 6;
+inline constexpr int IDNO = 7;
+
+class Reporter {
+ public:
+  virtual ~Reporter() = default;
+  // Shows the report and returns the button pressed.
+  virtual int show(const Report& report) = 0;
+  virtual void begin_wait() {}
+  virtual void end_wait() {}
+};
+
+// Keeps every report; answers OK.
+class RecordingReporter : public Reporter {
+ public:
+  int show(const Report& report) override {
+    reports.push_back(report);
+    return IDOK;
+  }
+  void begin_wait() override { ++wait_depth; ++wait_count; }
+  void end_wait() override { --wait_depth; }
+
+  std::vector<Report> reports;
+  int wait_depth = 0;
+  int wait_count = 0;
+};
+
+class EditScope {
+ public:
+  virtual ~EditScope() = default;
+  virtual bool event_in_marked_region(const EVENT& event) const = 0;
+  virtual bool event_passes_filter(const EVENT* event) const = 0;
+};
+
+class EverythingInScope : public EditScope {
+ public:
+  bool event_in_marked_region(const EVENT&) const override { return true; }
+  bool event_passes_filter(const EVENT*) const override { return true; }
+};
+
+class SongEvents {
+ public:
+  virtual ~SongEvents() = default;
+  // The recorder keeps tempo changes made while it runs.
+  virtual bool recording() const { return false; }
+  virtual void tempo_changed_while_recording(std::uint16_t /*bpm*/) {}
+  // After a song reset: prepare playback from 0, reset the driver, clear the
+  // bookmarks and regions, redraw the views.
+  virtual void song_was_reset() {}
+};
+
+// The installed interfaces. Installing nullptr restores the stand-in.
+DriverLink& driver();
+Reporter& reporter();
+const EditScope& edit_scope();
+SongEvents& song_events();
+void install_driver(DriverLink* link);
+void install_reporter(Reporter* r);
+void install_edit_scope(const EditScope* scope);
+void install_song_events(SongEvents* events);
+
+// The stand-ins themselves, for tests that read what they kept.
+DriverDefaults& driver_defaults();
+RecordingReporter& recorded_reports();
+
+// Reporting helpers used throughout the model.
+int message_box(int id);
+void out_of_memory();
+void internal_error(const char* module, int line);
+void assertion_failed(const char* expression, const char* module, int line);
+
+// Brackets a long operation with the wait cursor, on every way out.
+class WaitCursor {
+ public:
+  WaitCursor() { reporter().begin_wait(); }
+  ~WaitCursor() { reporter().end_wait(); }
+  WaitCursor(const WaitCursor&) = delete;
+  WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+// String-table numbers the model reports.
+inline constexpr int MSG_TOO_MANY_EVENTS = 15;
+inline constexpr int MSG_MAP_FULL = 25;
+inline constexpr int MSG_CONDUCTOR_FULL = 27;
+inline constexpr int MSG_BAR_DEFINED = 40;
+
+}  // namespace orv

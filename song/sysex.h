@@ -1,0 +1,48 @@
+// System exclusive block chains.
+//
+// The bytes of a system exclusive message (between its 0xF0 and 0xF7,
+// neither included) live in a singly linked chain of 516-byte blocks: 512
+// data bytes, a 16-bit count of used bytes, a 16-bit reference to the next
+// block (0 ends the chain). A chain belongs to exactly one 0xF0 event, which
+// holds the reference of the chain's first block in data1 (low byte) and
+// data2 (high byte). References are 1..65535 and stay valid, and unique,
+// until the chain is freed; 0 means "no chain".
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "song/le.h"
+
+namespace orv {
+
+inline constexpr std::size_t SYSEX_BLOCK_DATA = 512;
+
+struct SYSEX_BLOCK {
+  std::uint8_t data[SYSEX_BLOCK_DATA];
+  le_u16 count;
+  le_u16 next;
+};
+static_assert(sizeof(SYSEX_BLOCK) == 516 && alignof(SYSEX_BLOCK) == 1);
+
+// Makes a chain holding `bytes`; an empty message gets one empty block.
+// Returns 0 when the blocks cannot be had.
+std::uint16_t sysex_create(std::span<const std::uint8_t> bytes);
+// Copies a chain block by block, counts included. 0 when it cannot be made
+// (or `ref` is 0).
+std::uint16_t sysex_duplicate(std::uint16_t ref);
+// Frees every block of the chain; 0 is ignored.
+void sysex_free(std::uint16_t ref);
+
+// The block behind a reference, or nullptr for 0 or a freed reference.
+const SYSEX_BLOCK* sysex_block(std::uint16_t ref);
+SYSEX_BLOCK* sysex_block_mut(std::uint16_t ref);
+// Total data bytes of the chain.
+std::size_t sysex_length(std::uint16_t ref);
+std::vector<std::uint8_t> sysex_bytes(std::uint16_t ref);
+// Blocks in use by every chain, for leak checks.
+std::size_t sysex_blocks_in_use();
+
+}  // namespace orv
