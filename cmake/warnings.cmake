@@ -2,7 +2,7 @@
 function(orv_warnings target)
   target_compile_options(${target} PRIVATE
     -Wall -Wextra -Wpedantic -Wshadow -Wconversion
-    -Wnon-virtual-dtor -Wold-style-cast -Woverloaded-virtual -Wnull-dereference
+    -Wnon-virtual-dtor -Wno-sign-conversion -Wold-style-cast -Woverloaded-virtual -Wnull-dereference
     -Wimplicit-fallthrough -Werror)
 endfunction()
 

@@ -12,16 +12,24 @@
 //   0xF3 beat length in 1920ths of a whole note (1920 / den)
 //   0xF5 intermediate tempo, computed on the straight line between two
 //        tempo points, in whole beats per minute
-// It lives in the data area of the tempo buffer shared with the driver: a
-// 14-byte header (size, head, tail, 8 bytes left alone) and 63700 bytes of
-// entries. While the driver is open every insertion adds 7 to the head word
-// and every removal subtracts 7; a conductor reset sets it to 7.
+// The meter at the song start sits at time 0. Every later meter map entry
+// has its 0xF2 and 0xF3 one tick before the first tick of its bar; the
+// meter map operations below keep these in step with the bars, also when
+// an earlier change moves where a bar starts.
+//
+// The conductor lives in the data area of the tempo buffer shared with the
+// driver: a 14-byte header (size, head, tail, 8 bytes left alone) and 63700
+// bytes of entries. While the driver is open every insertion adds 7 to the
+// head word and every removal subtracts 7; a conductor reset sets it to 7.
+// Only the functions below change the conductor.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "song/le.h"
 #include "song/seq.h"
+#include "song/timebase.h"
 
 namespace orv {
 
@@ -64,31 +72,66 @@ extern int num_meters;
 
 extern TEMPOBUF tempobuf;
 extern int num_cond;  // entries in use, end entry included
-inline COND* conductor() { return tempobuf.entries; }
+inline const COND* conductor() { return tempobuf.entries; }
 
 // Meter map: one entry {1, meter_num, meter_den} of seqdefault.
 void meter_map_reset();
+// Adds an entry at bar 2 or later with its conductor entries. 1, or 0 after
+// message MSG_MAP_FULL, MSG_BAR_DEFINED or MSG_CONDUCTOR_FULL; an invalid
+// meter is refused with 0.
+int meter_map_insert(std::uint16_t bar, std::uint16_t num, std::uint16_t den);
+// Gives entry `index` a new bar and meter. The first entry keeps bar 1 and
+// takes the meter (set meter and set start meter); another moves with its
+// conductor entries to `bar`, refused with MSG_BAR_DEFINED when another
+// entry holds that bar. 1, or 0 as for the insert.
+int meter_map_edit(int index, std::uint16_t bar, std::uint16_t num, std::uint16_t den);
+// Removes entry `index` and its conductor entries; 0 for the first entry.
+int meter_map_delete(int index);
+// Back to a single entry with the first entry's meter, and no meter changes
+// in the conductor after time 0.
+void meter_map_new();
+// The meter map list line of entry `index`: "%-4d %d/%d", "1    %d/%d" first.
+std::string meter_list_line(int index);
+
 // Four entries: tempo, numerator and beat length of meter entry 0 at time 0,
 // and the end entry; the shared buffer's head word becomes 7.
 void conductor_reset();
-
 // 1 = inserted or already present (same time and kind; its value stays),
 // 0 = the conductor is full.
 int conductor_insert(ticks_t time, std::uint8_t kind, std::uint16_t value);
+// Removing the end entry does nothing.
 void conductor_remove(int index);
+// Removes the first entry equal in all three.
 void conductor_remove_matching(ticks_t time, std::uint8_t kind, std::uint16_t value);
+// Removes every entry of `kind` with from <= time <= to.
 void conductor_remove_kind_in_range(std::uint8_t kind, ticks_t from, ticks_t to);
 // Value of the first tempo point; 0 (reported) when there is none.
 std::uint16_t start_tempo();
 // Rebuilds the 0xF5 entries between consecutive tempo points. 1, or 0 when
 // the conductor filled up.
 int recompute_intermediate_tempos();
-// Removes every tempo point and ramp and keeps the start tempo.
-void kill_tempo_map();
+// Removes the tempo points and ramps with from <= time <= to and keeps the
+// start tempo, after saving the song for undo as "Delete". Not while
+// recording.
+void kill_tempo_map(ticks_t from = 0, ticks_t to = MAX_TICKS);
 
+// Ignored unless min_tempo <= bpm <= max_tempo.
 void set_tempo(std::uint16_t bpm);
+// seqinfo's meter and the driver's; an invalid meter is ignored.
 void set_meter(std::uint16_t num, std::uint16_t den);
-void set_start_tempo(std::uint16_t bpm);
-void set_start_meter(std::uint16_t num, std::uint16_t den);
+// The start tempo and start meter are refused while recording (0). They
+// return 0 also after MSG_CONDUCTOR_FULL, and set_start_meter for an
+// invalid meter.
+int set_start_tempo(std::uint16_t bpm);
+int set_start_meter(std::uint16_t num, std::uint16_t den);
+
+// The transport's stepping controls. Tempo wraps between min_tempo and
+// max_tempo; the numerator between 32 and 1; the beat unit doubles or
+// halves, wrapping between 32 and 1. The meter steps set song_changed, the
+// tempo steps do not.
+enum class Step { Down, Up };
+void step_tempo(Step step);
+void step_numerator(Step step);
+void step_beat_unit(Step step);
 
 }  // namespace orv

@@ -1,0 +1,380 @@
+#include "song/edit.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <new>
+
+#include "song/host.h"
+#include "song/sysex.h"
+#include "song/timebase.h"
+
+namespace orv {
+
+bool single_track_index_set = false;
+
+namespace {
+
+constexpr const char* kModule = "edit";
+
+// Fixed line numbers of the consistency reports of this module.
+constexpr int kLineNullArray = 312;
+constexpr int kLineMergeTrackEnd = 366;
+constexpr int kLineMergeListEnd = 370;
+constexpr int kLineMergeOverrun = 414;
+constexpr int kLinePunchTrackEnd = 428;
+constexpr int kLinePunchListEnd = 432;
+constexpr int kLineTrackLength = 566;
+
+bool ends_with_data_end(std::span<const EVENT> events) {
+  return !events.empty() && events.back().is_end();
+}
+
+enum class Pairing { FirstNoteOff, Nested };
+
+// The note-off that ends `note_on`, searched up to the DATA_END.
+const EVENT* note_off_for(const EVENT* note_on, Pairing pairing) {
+  if (!note_on || !note_on->is_note_on()) return nullptr;
+  const std::uint8_t channel = note_on->channel();
+  const std::uint8_t note = note_on->note();
+  int open = 0;
+  for (const EVENT* e = note_on + 1; !e->is_end(); ++e) {
+    if (e->note() != note || e->channel() != channel) continue;
+    if (e->is_note_off()) {
+      if (open == 0) return e;
+      --open;
+    } else if (pairing == Pairing::Nested && e->is_note_on() && e->status == note_on->status) {
+      ++open;
+    }
+  }
+  return nullptr;
+}
+
+EVENT* note_off_for(EVENT* note_on, Pairing pairing) {
+  return const_cast<EVENT*>(note_off_for(static_cast<const EVENT*>(note_on), pairing));
+}
+
+// A block with room for `count` events, or nothing (reported).
+std::optional<std::vector<EVENT>> allocate_events(std::size_t count) {
+  try {
+    std::vector<EVENT> block;
+    block.reserve(count);
+    return block;
+  } catch (const std::bad_alloc&) {
+    out_of_memory();
+    return std::nullopt;
+  }
+}
+
+// Merges a and b, each ending with its DATA_END, into `out`, which has room
+// for both. On equal times the event of b goes first.
+bool merge_into(std::span<const EVENT> a, std::span<const EVENT> b, std::vector<EVENT>& out) {
+  const std::size_t room = a.size() + b.size();
+  std::size_t i = 0, j = 0;
+  while (out.size() < room) {
+    if (b[j].is_end()) {
+      out.insert(out.end(), a.begin() + static_cast<std::ptrdiff_t>(i), a.end());
+      return true;
+    }
+    if (a[i].is_end()) {
+      out.insert(out.end(), b.begin() + static_cast<std::ptrdiff_t>(j), b.end());
+      return true;
+    }
+    out.push_back(b[j].time <= a[i].time ? b[j++] : a[i++]);
+  }
+  internal_error(kModule, kLineMergeOverrun);
+  return false;
+}
+
+// Marks for removal every event before the DATA_END that `drop` chooses by
+// its time, except note-offs; a marked note-on marks its partner too.
+template <typename Drop>
+void mark_notes(std::vector<EVENT>& events, Drop drop) {
+  for (EVENT* e = events.data(); !e->is_end(); ++e) {
+    if (is_marked_for_removal(*e) || e->is_note_off() || !drop(ticks_t{e->time})) continue;
+    if (EVENT* off = note_off_for(e, Pairing::Nested)) mark_for_removal(*off);
+    mark_for_removal(*e);
+  }
+}
+
+// Moves the events marked for removal behind the others, keeping the order
+// of both, and returns how many are kept.
+std::size_t sort_out_marked(std::span<EVENT> events) {
+  const auto dropped = std::stable_partition(events.begin(), events.end(), [](const EVENT& e) {
+    return !is_marked_for_removal(e);
+  });
+  return static_cast<std::size_t>(dropped - events.begin());
+}
+
+// Frees the chains of the system exclusive events among `dropped`, which are
+// all marked for removal.
+void free_dropped_chains(std::span<const EVENT> dropped) {
+  for (const EVENT& e : dropped)
+    if ((e.status | REMOVAL_BIT) == SYSEX) sysex_free(e.sysex_ref());
+}
+
+// Marks every event with from <= time <= to that `match` chooses, frees the
+// chains of those that are system exclusive, and compacts the track.
+template <typename Match>
+int delete_in_range(int trk, ticks_t from, ticks_t to, Match match) {
+  mark_song_changed();
+  std::vector<EVENT>& events = patinfo[trk].events;
+  for (std::size_t i = find_index_at_time(events.data(), patinfo[trk].num_events(), from);
+       !events[i].is_end() && events[i].time <= to; ++i) {
+    EVENT& e = events[i];
+    if (!match(e)) continue;
+    if (e.is_sysex()) sysex_free(e.sysex_ref());
+    mark_for_removal(e);
+  }
+  events.resize(sort_out_marked(events));
+  return 1;
+}
+
+void erase_event(std::vector<EVENT>& events, const EVENT* e) {
+  events.erase(events.begin() + (e - events.data()));
+}
+
+bool is_in_track(const std::vector<EVENT>& events, const EVENT* e) {
+  const std::less<const EVENT*> before;
+  return e && !before(e, events.data()) && before(e, events.data() + events.size());
+}
+
+}  // namespace
+
+std::uint32_t find_index_at_time(const EVENT* events, std::uint32_t count, ticks_t t) {
+  if (!events) {
+    assertion_failed("event != 0", kModule, kLineNullArray);
+    return 0;
+  }
+  if (count == 0) return 0;
+  // The DATA_END is last, so the answer lies among the events before it or
+  // is the DATA_END itself.
+  const EVENT* found =
+      std::partition_point(events, events + count - 1, [t](const EVENT& e) { return e.time < t; });
+  return static_cast<std::uint32_t>(found - events);
+}
+
+void set_play_indices() {
+  if (single_track_index_set) return;
+  for (int k = 0; k < MAXTRACKS; ++k)
+    curevent[k] = find_index_at_time(patinfo[k].begaddr(), patinfo[k].num_events(), curtime);
+}
+
+const EVENT* next_event(const EVENT* e) {
+  if (!e || e->is_end()) return nullptr;
+  ++e;
+  return e->is_end() ? nullptr : e;
+}
+
+EVENT* next_event(EVENT* e) {
+  return const_cast<EVENT*>(next_event(static_cast<const EVENT*>(e)));
+}
+
+const EVENT* next_selected_event(const EVENT* e) {
+  const EditScope& scope = edit_scope();
+  for (; e && !e->is_end(); ++e) {
+    if (!is_marked_for_removal(*e) && scope.event_in_marked_region(*e) &&
+        scope.event_passes_filter(e))
+      return e;
+  }
+  return nullptr;
+}
+
+EVENT* next_selected_event(EVENT* e) {
+  return const_cast<EVENT*>(next_selected_event(static_cast<const EVENT*>(e)));
+}
+
+EVENT* next_note_on(EVENT* e) {
+  for (; e && !e->is_end(); ++e)
+    if (e->is_note_on()) return e;
+  return nullptr;
+}
+
+EVENT* find_note_off(EVENT* note_on) { return note_off_for(note_on, Pairing::FirstNoteOff); }
+const EVENT* find_note_off(const EVENT* note_on) {
+  return note_off_for(note_on, Pairing::FirstNoteOff);
+}
+
+std::int32_t note_duration(const EVENT* note_on) {
+  const EVENT* off = note_off_for(note_on, Pairing::Nested);
+  if (!off) return -1;
+  return static_cast<std::int32_t>(off->time - note_on->time);
+}
+
+int insert_event(int trk, const EVENT& e, ticks_t duration) {
+  PATINFO& track = patinfo[trk];
+  const bool note = e.is_note_on();
+  if (track.num_events() + (note ? 2u : 1u) > MAXEVENTS) {
+    message_box(MSG_TOO_MANY_EVENTS);
+    return 0;
+  }
+  std::array<EVENT, 3> list = {e, EVENT{}, EVENT{}};
+  std::size_t listed = 2;
+  if (note) {
+    // The note-off never wraps round to before its note-on.
+    constexpr ticks_t latest = std::numeric_limits<ticks_t>::max();
+    list[1] = e;
+    list[1].time = e.time > latest - duration ? latest : e.time + duration;
+    list[1].data2 = 0;
+    listed = 3;
+  }
+  std::optional<std::vector<EVENT>> merged =
+      merge_events(track.events, std::span(list.data(), listed));
+  if (!merged) return 0;
+  track.events = std::move(*merged);
+  mark_song_changed();
+  update_end_marker(trk);
+  return 1;
+}
+
+void delete_event(int trk, EVENT* e) {
+  std::vector<EVENT>& events = patinfo[trk].events;
+  if (!is_in_track(events, e) || e->is_end()) return;
+  mark_song_changed();
+  if (e->is_sysex()) sysex_free(e->sysex_ref());
+  // The partner lies after e, so erasing it first leaves e where it is.
+  if (const EVENT* off = note_off_for(e, Pairing::Nested)) erase_event(events, off);
+  erase_event(events, e);
+}
+
+int delete_kind_in_range(std::uint8_t kind, int channel, int trk, ticks_t from, ticks_t to) {
+  return delete_in_range(trk, from, to, [&](const EVENT& e) {
+    return e.kind() == (kind & 0xF0) && e.channel() == channel;
+  });
+}
+
+int delete_controller_in_range(int controller, int channel, int trk, ticks_t from, ticks_t to) {
+  return delete_in_range(trk, from, to, [&](const EVENT& e) {
+    return e.is_controller() && e.channel() == channel && e.controller() == controller;
+  });
+}
+
+std::optional<std::vector<EVENT>> merge_events(std::span<const EVENT> track,
+                                               std::span<const EVENT> list) {
+  if (!ends_with_data_end(track)) {
+    internal_error(kModule, kLineMergeTrackEnd);
+    return std::nullopt;
+  }
+  if (!ends_with_data_end(list)) {
+    internal_error(kModule, kLineMergeListEnd);
+    return std::nullopt;
+  }
+  std::optional<std::vector<EVENT>> merged = allocate_events(track.size() + list.size());
+  if (merged && !merge_into(track, list, *merged)) merged.reset();
+  return merged;
+}
+
+std::optional<std::vector<EVENT>> merge_punch(std::span<const EVENT> track,
+                                              std::span<const EVENT> list, ticks_t in,
+                                              ticks_t out) {
+  if (!ends_with_data_end(track)) {
+    internal_error(kModule, kLinePunchTrackEnd);
+    return std::nullopt;
+  }
+  if (!ends_with_data_end(list)) {
+    internal_error(kModule, kLinePunchListEnd);
+    return std::nullopt;
+  }
+  // The marks go on working copies, so that a failure leaves both inputs
+  // as they were.
+  std::vector<EVENT> a, b, merged;
+  try {
+    a.assign(track.begin(), track.end());
+    b.assign(list.begin(), list.end());
+    merged.reserve(a.size() + b.size());
+  } catch (const std::bad_alloc&) {
+    out_of_memory();
+    return std::nullopt;
+  }
+  mark_notes(a, [in, out](ticks_t t) { return in <= t && t <= out; });
+  mark_notes(b, [in, out](ticks_t t) { return t < in || t > out; });
+  const std::size_t kept_a = sort_out_marked(a);
+  const std::size_t kept_b = sort_out_marked(b);
+  if (!merge_into(std::span(a).first(kept_a), std::span(b).first(kept_b), merged))
+    return std::nullopt;
+  free_dropped_chains(std::span(a).subspan(kept_a));
+  free_dropped_chains(std::span(b).subspan(kept_b));
+  return merged;
+}
+
+void copy_events(EVENT* dest, const EVENT* src, std::uint32_t count) {
+  if (count) std::memmove(dest, src, std::size_t{count} * sizeof(EVENT));
+}
+
+void sort_track(int trk) {
+  WaitCursor wait;
+  mark_song_changed();
+  std::vector<EVENT>& events = patinfo[trk].events;
+
+  // The end marker is taken out, the rest ordered stably by time, and the
+  // marker put back last: its time is set below from the last event.
+  const auto end = std::find_if(events.begin(), events.end(),
+                                [](const EVENT& e) { return e.is_end(); });
+  const bool has_end = end != events.end();
+  const EVENT end_marker = has_end ? *end : EVENT{};
+  std::erase_if(events, [](const EVENT& e) { return e.is_end(); });
+  std::stable_sort(events.begin(), events.end(),
+                   [](const EVENT& x, const EVENT& y) { return x.time < y.time; });
+  if (has_end) events.push_back(end_marker);  // within the old capacity
+
+  // At one tick, a note-off and a note-on of the same note sound as a
+  // repeated note only if the note-on comes first.
+  for (std::size_t i = 0; i + 1 < events.size(); ++i) {
+    EVENT& x = events[i];
+    EVENT& y = events[i + 1];
+    if (x.time == y.time && x.status == y.status && x.kind() == 0x90 && x.data1 == y.data1 &&
+        x.data2 == 0) {
+      x.data2 = y.data2;
+      y.data2 = 0;
+      ++i;
+    }
+  }
+  update_end_marker(trk);
+}
+
+void update_end_marker(int trk) {
+  std::vector<EVENT>& events = patinfo[trk].events;
+  if (events.size() < 2 || !events.back().is_end()) return;
+  BarBeatTick at = time_to_bbt(events[events.size() - 2].time);
+  if (at.beat != 1 || at.tick != 0) at = {at.bar + 1, 1, 0};
+  const ticks_t length = bbt_to_time(at);
+  if (events.back().time == length) return;
+  events.back().time = length;
+  mark_song_changed();
+}
+
+ticks_t track_length(int trk) {
+  const PATINFO& track = patinfo[trk];
+  if (!track.last().is_end())
+    assertion_failed("patinfo[trk].begaddr[patinfo[trk].num_events-1].status == DATA_END",
+                     kModule, kLineTrackLength);
+  return track.last().time;
+}
+
+void clear_track(int trk) {
+  mark_song_changed();
+  std::vector<EVENT>& events = patinfo[trk].events;
+  for (const EVENT& e : events)
+    if (e.is_sysex()) sysex_free(e.sysex_ref());
+  // Release the block; should even one event not be had, keep the old one.
+  try {
+    std::vector<EVENT>(1).swap(events);
+  } catch (const std::bad_alloc&) {
+    events.assign(1, EVENT{});
+  }
+  curevent[trk] = 0;
+  trkinfo[trk].trkstatus = TRK_PLAY;
+  for (le_u16& link : trkinfo[trk].links) link = 0;
+}
+
+std::int32_t linear_value(ticks_t t1, ticks_t t2, std::int32_t v1, std::int32_t v2, ticks_t t) {
+  if (t2 == t1) return v1;
+  const std::int64_t elapsed = std::int64_t{t} - t1;
+  const std::int64_t span = std::int64_t{t2} - t1;
+  if (v2 < v1) return static_cast<std::int32_t>(v1 - (std::int64_t{v1} - v2) * elapsed / span);
+  return static_cast<std::int32_t>(v1 + (std::int64_t{v2} - v1) * elapsed / span);
+}
+
+}  // namespace orv

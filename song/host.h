@@ -8,12 +8,13 @@
 //   DriverLink  the port driver's parameters. The stand-in answers the
 //               driver's documented defaults and keeps what is set.
 //   Reporter    messages by number, "Out of Memory", internal errors,
-//               assertions and the wait cursor. The stand-in records every
-//               report so that tests can read them.
+//               assertions, file errors, questions and the wait cursor.
+//               The stand-in records every report so that tests can read
+//               them.
 //   EditScope   whether an event lies in a marked region and passes the
 //               event filter. The stand-in marks and passes everything.
 //   SongEvents  news the model gives: a tempo change while recording, a song
-//               reset. The stand-in ignores them.
+//               reset, an undo point. The stand-in ignores them.
 #pragma once
 
 #include <cstdint>
@@ -72,7 +73,11 @@ class DriverDefaults : public DriverLink {
 };
 
 // A report shown to the user. `id` is the string-table number of a message.
-enum class ReportKind { Message, Warning, OutOfMemory, InternalError, Assertion };
+// A file error names the failed file and the operating system's error code;
+// a question is a text and the buttons to answer it with.
+enum class ReportKind { Message, Warning, OutOfMemory, InternalError, Assertion, FileError, Question };
+
+enum class Buttons { YesNo, YesNoCancel };
 
 struct Report {
   ReportKind kind = ReportKind::Message;
@@ -80,6 +85,10 @@ struct Report {
   std::string expression;  // assertions only
   std::string module;      // internal errors and assertions
   int line = 0;
+  int error = 0;           // file errors: errno of the failed call
+  std::string path;        // file errors: the full path
+  std::string text;        // questions
+  Buttons buttons = Buttons::YesNo;  // questions
 };
 
 // Platform button numbers returned by message boxes.
@@ -131,6 +140,8 @@ class SongEvents {
   // The recorder keeps tempo changes made while it runs.
   virtual bool recording() const { return false; }
   virtual void tempo_changed_while_recording(std::uint16_t /*bpm*/) {}
+  // An edit of the conductor is about to change the song: keep it for undo.
+  virtual void save_undo(const char* /*name*/) {}
   // After a song reset: prepare playback from 0, reset the driver, clear the
   // bookmarks and regions, redraw the views.
   virtual void song_was_reset() {}
@@ -156,6 +167,26 @@ void out_of_memory();
 void internal_error(const char* module, int line);
 void assertion_failed(const char* expression, const char* module, int line);
 
+// The file error box: "%s: %s" of the error's text and the full path.
+inline int file_error_box(int error, const std::string& path) {
+  Report r;
+  r.kind = ReportKind::FileError;
+  r.error = error;
+  r.path = path;
+  return reporter().show(r);
+}
+
+// A question titled "Orvanta"; returns IDYES, IDNO or IDCANCEL (a reporter
+// that cannot ask answers something else, which callers take as the safe
+// choice).
+inline int ask_question(const std::string& text, Buttons buttons) {
+  Report r;
+  r.kind = ReportKind::Question;
+  r.text = text;
+  r.buttons = buttons;
+  return reporter().show(r);
+}
+
 // Brackets a long operation with the wait cursor, on every way out.
 class WaitCursor {
  public:
@@ -170,5 +201,8 @@ inline constexpr int MSG_TOO_MANY_EVENTS = 15;
 inline constexpr int MSG_MAP_FULL = 25;
 inline constexpr int MSG_CONDUCTOR_FULL = 27;
 inline constexpr int MSG_BAR_DEFINED = 40;
+inline constexpr int MSG_WRITE_FAILED = 2;
+inline constexpr int MSG_NOT_A_SONG_FILE = 7;
+inline constexpr int MSG_UNSUPPORTED_MIDI_FILE = 34;
 
 }  // namespace orv

@@ -2,9 +2,11 @@
 
 #include <cstring>
 
+#include "song/bookmarks.h"
 #include "song/conduct.h"
 #include "song/edit.h"
 #include "song/host.h"
+#include "song/timebase.h"
 
 namespace orv {
 
@@ -90,7 +92,7 @@ void song_reset() {
     d.set_parameter(PARAM_TEMPO, seqinfo.tempo);
     d.set_parameter(PARAM_BEATS_PER_BAR, seqinfo.meter_num);
     d.set_parameter(PARAM_CLICK_SOURCE, seqinfo.click_source);
-    d.set_parameter(PARAM_BEAT_LENGTH, 1920 / seqinfo.meter_den);
+    d.set_parameter(PARAM_BEAT_LENGTH, beat_length_1920(seqinfo.meter_den));
     d.set_parameter(PARAM_ACCENT, seqinfo.click_accent);
     d.set_parameter(PARAM_LEADIN_BEATS, seqinfo.leadin_beats);
   }
@@ -100,6 +102,7 @@ void song_reset() {
   curtime = 0;
   meter_map_reset();
   conductor_reset();
+  bookmarks_clear();
   song_events().song_was_reset();
   song_changed = false;
 }

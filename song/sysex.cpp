@@ -90,8 +90,26 @@ std::uint16_t sysex_create(std::span<const std::uint8_t> bytes) {
 }
 
 std::uint16_t sysex_duplicate(std::uint16_t ref) {
-  if (!sysex_block(ref)) return 0;
-  return sysex_create(sysex_bytes(ref));
+  BlockPool& p = pool();
+  std::size_t n = 0;
+  for (const SYSEX_BLOCK* b = p.get(ref); b; b = p.get(b->next)) ++n;
+  if (n == 0 || n > p.available()) return 0;
+  std::uint16_t first = 0;
+  try {
+    SYSEX_BLOCK* prev = nullptr;
+    for (const SYSEX_BLOCK* src = p.get(ref); src; src = p.get(src->next)) {
+      const std::uint16_t copy = p.take();
+      SYSEX_BLOCK& b = p.slots[copy - 1u].block;
+      std::memcpy(b.data, src->data, SYSEX_BLOCK_DATA);
+      b.count = src->count;
+      if (prev) prev->next = copy; else first = copy;
+      prev = &b;
+    }
+    return first;
+  } catch (const std::bad_alloc&) {
+    sysex_free(first);
+    return 0;
+  }
 }
 
 void sysex_free(std::uint16_t ref) {
