@@ -14,6 +14,16 @@ pkg-config
 libgtest-dev
 libgmock-dev
 libbenchmark-dev
+qt6-base-dev
+fonts-dejavu-core
+libfluidsynth-dev
+timgm6mb-soundfont
+libjack-jackd2-dev
+jackd2
+libasound2-dev
+midicsv
+openttd-openmsx
+planetblupi-music-midi
 "
 
 missing=""

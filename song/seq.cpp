@@ -73,6 +73,17 @@ void build_seqdefault() {
   trkinfo[0].selected = 1;
 }
 
+void push_driver_settings() {
+  DriverLink& d = driver();
+  if (!d.is_open()) return;
+  d.set_parameter(PARAM_TEMPO, seqinfo.tempo);
+  d.set_parameter(PARAM_BEATS_PER_BAR, seqinfo.meter_num);
+  d.set_parameter(PARAM_CLICK_SOURCE, seqinfo.click_source);
+  d.set_parameter(PARAM_BEAT_LENGTH, beat_length_1920(seqinfo.meter_den));
+  d.set_parameter(PARAM_ACCENT, seqinfo.click_accent);
+  d.set_parameter(PARAM_LEADIN_BEATS, seqinfo.leadin_beats);
+}
+
 void song_reset() {
   for (int k = 0; k < MAXTRACKS; ++k) {
     clear_track(k);
@@ -87,15 +98,7 @@ void song_reset() {
   seqinfo.min_tempo = 1;
   seqinfo.max_tempo = 300;
 
-  DriverLink& d = driver();
-  if (d.is_open()) {
-    d.set_parameter(PARAM_TEMPO, seqinfo.tempo);
-    d.set_parameter(PARAM_BEATS_PER_BAR, seqinfo.meter_num);
-    d.set_parameter(PARAM_CLICK_SOURCE, seqinfo.click_source);
-    d.set_parameter(PARAM_BEAT_LENGTH, beat_length_1920(seqinfo.meter_den));
-    d.set_parameter(PARAM_ACCENT, seqinfo.click_accent);
-    d.set_parameter(PARAM_LEADIN_BEATS, seqinfo.leadin_beats);
-  }
+  push_driver_settings();
   set_start_tempo(seqinfo.tempo);
   set_start_meter(seqinfo.meter_num, seqinfo.meter_den);
 

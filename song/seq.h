@@ -216,6 +216,9 @@ void track_defaults(int trk);
 // empty array. Done once at start-up, after the driver is open.
 void build_seqdefault();
 
+// Gives the driver seqinfo's tempo, meter, click and lead-in settings.
+void push_driver_settings();
+
 // File New, loading a song and start-up: empties every track, restores the
 // settings and tells the layers above (song/host.h) to reset their state.
 void song_reset();

@@ -1,0 +1,198 @@
+// MIDI file import and export on a generated format 1 file: a conductor
+// chunk and 16 tracks of 100,000 channel messages each, about 6 MB.
+//
+// Targets: import at 160 MB/s or more and within twice the cost of a bare
+// scan of the same bytes (a walk over the events that stores nothing);
+// export at least as fast as import. After the runs the figures are
+// printed side by side.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <malloc.h>
+#include <unistd.h>
+
+#include "files/midifile.h"
+#include "song/host.h"
+#include "song/seq.h"
+
+namespace {
+
+using namespace orv;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr int kTracks = 16;
+constexpr int kEventsPerTrack = 100000;
+
+void put_vlq(Bytes& out, std::uint32_t v) {
+  std::uint8_t groups[4];
+  int n = 0;
+  do {
+    groups[n++] = static_cast<std::uint8_t>(v & 0x7F);
+    v >>= 7;
+  } while (v);
+  while (n > 1) out.push_back(static_cast<std::uint8_t>(groups[--n] | 0x80));
+  out.push_back(groups[0]);
+}
+
+void put_chunk(Bytes& file, const Bytes& data) {
+  const auto n = static_cast<std::uint32_t>(data.size());
+  file.insert(file.end(), {'M', 'T', 'r', 'k', static_cast<std::uint8_t>(n >> 24), static_cast<std::uint8_t>(n >> 16),
+                           static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n)});
+  file.insert(file.end(), data.begin(), data.end());
+}
+
+// Notes, controllers and pitch bends as a sequencer writes them: mostly
+// short deltas and running status, now and then a longer delta.
+Bytes generated_file() {
+  Bytes file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, kTracks + 1, 0x01, 0xE0};
+  put_chunk(file, {0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x00, 0xFF, 0x58, 0x04, 4, 2, 24, 8, 0x00, 0xFF, 0x2F, 0x00});
+  std::uint32_t seed = 1;
+  const auto next = [&seed] { return (seed = seed * 22695477u + 1u) >> 16; };
+  for (int t = 0; t < kTracks; ++t) {
+    Bytes track = {0x00, 0xFF, 0x03, 0x05, 'T', 'r', 'a', 'c', 'k'};
+    const auto channel = static_cast<std::uint8_t>(t);
+    for (int i = 0; i < kEventsPerTrack; ++i) {
+      put_vlq(track, i % 50 == 0 ? 200 + next() % 800 : next() % 24);
+      const auto a = static_cast<std::uint8_t>(next() % 128), b = static_cast<std::uint8_t>(next() % 128);
+      switch (i % 8) {
+        case 0: track.insert(track.end(), {static_cast<std::uint8_t>(0x90 | channel), a, b}); break;
+        case 4: track.insert(track.end(), {static_cast<std::uint8_t>(0xB0 | channel), 7, a}); break;
+        case 6: track.insert(track.end(), {static_cast<std::uint8_t>(0xE0 | channel), a, b}); break;
+        case 7: track.insert(track.end(), {static_cast<std::uint8_t>(0x90 | channel), a, 0}); break;
+        default: track.insert(track.end(), {a, b}); break;
+      }
+    }
+    track.insert(track.end(), {0x00, 0xFF, 0x2F, 0x00});
+    put_chunk(file, track);
+  }
+  return file;
+}
+
+const Bytes& file() {
+  static const Bytes f = generated_file();
+  return f;
+}
+
+// The least any reader does: walk every chunk's events (deltas, running
+// status, data bytes, meta and system exclusive lengths), storing nothing.
+std::size_t scan(const Bytes& bytes) {
+  const std::uint8_t* p = bytes.data() + 14;
+  const std::uint8_t* const end = bytes.data() + bytes.size();
+  std::size_t events = 0;
+  const auto vlq = [&](const std::uint8_t* limit) {
+    std::uint32_t v = 0;
+    for (int i = 0; i < 4 && p < limit; ++i) {
+      const std::uint8_t b = *p++;
+      v = v << 7 | (b & 0x7Fu);
+      if (b < 0x80) break;
+    }
+    return v;
+  };
+  while (end - p >= 8) {
+    const std::uint32_t length = std::uint32_t{p[4]} << 24 | std::uint32_t{p[5]} << 16 | std::uint32_t{p[6]} << 8 | p[7];
+    p += 8;
+    const std::uint8_t* const chunk_end = p + std::min<std::size_t>(length, static_cast<std::size_t>(end - p));
+    std::uint8_t running = 0;
+    while (p < chunk_end) {
+      vlq(chunk_end);
+      if (p >= chunk_end) break;
+      std::uint8_t b = *p;
+      if (b >= 0xF0) {
+        p += b == 0xFF ? 2 : 1;
+        p += std::min<std::size_t>(vlq(chunk_end), static_cast<std::size_t>(std::max(chunk_end - p, std::ptrdiff_t{0})));
+        continue;
+      }
+      if (b >= 0x80) {
+        running = b;
+        ++p;
+      }
+      p += (running & 0xE0) == 0xC0 ? 1 : 2;
+      ++events;
+    }
+    p = chunk_end;
+  }
+  return events;
+}
+
+void BM_Scan(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(scan(file()));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file().size()));
+}
+BENCHMARK(BM_Scan)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// Into a new song: freeing the song before is not the import's work.
+void BM_Import(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    song_reset();
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(import_midi_data(file(), {}));
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file().size()));
+}
+BENCHMARK(BM_Import)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+void BM_Export(benchmark::State& state) {
+  import_midi_data(file(), {});
+  std::size_t size = 0;
+  for (auto _ : state) {
+    const auto bytes = export_midi_data({});
+    size = bytes ? bytes->size() : 0;
+    benchmark::DoNotOptimize(size);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+}
+BENCHMARK(BM_Export)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// Keeps the bytes per second of every run, by name.
+class RateReporter : public benchmark::ConsoleReporter {
+ public:
+  using ConsoleReporter::ConsoleReporter;
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      const auto it = run.counters.find("bytes_per_second");
+      if (!run.error_occurred && it != run.counters.end()) rate[run.benchmark_name()] = it->second.value;
+    }
+  }
+  std::map<std::string, double> rate;
+};
+
+class Silence : public Reporter {
+ public:
+  int show(const Report&) override { return IDOK; }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  // Freed memory stays with the program, as a long-running program's heap
+  // does after its first song: the figures are the reader's own work, not
+  // the kernel's first touch of fresh pages.
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  mallopt(M_MMAP_THRESHOLD, 1 << 30);
+  Silence silence;
+  install_reporter(&silence);
+  build_seqdefault();
+  song_reset();
+  RateReporter reporter(isatty(fileno(stdout)) ? RateReporter::OO_Defaults : RateReporter::OO_Tabular);
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const auto mb_per_s = [&](const char* name) {
+    const auto it = reporter.rate.lower_bound(name);
+    return it != reporter.rate.end() && it->first.starts_with(name) ? it->second / 1e6 : 0.0;
+  };
+  const double scan_rate = mb_per_s("BM_Scan"), import_rate = mb_per_s("BM_Import"), export_rate = mb_per_s("BM_Export");
+  std::printf("file %.1f MB: import %.0f MB/s (target 160), export %.0f MB/s (target: import's), "
+              "scan %.0f MB/s; import costs %.2f scans (target 2)\n",
+              static_cast<double>(file().size()) / 1e6, import_rate, export_rate, scan_rate,
+              import_rate > 0 ? scan_rate / import_rate : 0.0);
+  install_reporter(nullptr);
+  benchmark::Shutdown();
+  return 0;
+}

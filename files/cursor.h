@@ -1,0 +1,102 @@
+// Reading and writing byte images of records.
+//
+// A ReadCursor is the one way the file readers take bytes from a file or a
+// block of memory. It knows how many bytes are left before it reads, so a
+// reader asks "is there room for this?" before it allocates or copies, and
+// a read that would pass the end fails. For a file the size is taken once,
+// when the cursor is made; a file that then delivers fewer bytes (shrunk,
+// unreadable) fails the read that meets the shortfall, and bytes past that
+// size are never read. After a failed read the cursor is spent.
+//
+// A ByteSink takes the bytes a writer produces: an open file (buffered, with
+// large pieces written straight through) or a growing block of memory.
+// A sink that fails once refuses everything after, and keeps the errno.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <type_traits>
+#include <vector>
+
+namespace orv {
+
+class ReadCursor {
+ public:
+  explicit ReadCursor(std::span<const std::uint8_t> bytes);
+  // Reads `size` bytes of the open file `fd` from its current offset.
+  ReadCursor(int fd, std::uint64_t size);
+  ReadCursor(const ReadCursor&) = delete;
+  ReadCursor& operator=(const ReadCursor&) = delete;
+
+  std::uint64_t remaining() const { return size_ - offset_; }
+  std::uint64_t offset() const { return offset_; }
+
+  // Copies the next `n` bytes to `dest`; false when fewer remain.
+  bool read(void* dest, std::size_t n);
+  template <typename T>
+  bool read(T& record) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    return read(&record, sizeof record);
+  }
+
+ private:
+  bool refill(std::size_t at_least);
+
+  int fd_ = -1;
+  std::uint64_t size_ = 0;
+  std::uint64_t offset_ = 0;
+  std::span<const std::uint8_t> window_;  // bytes taken from the source, not yet read
+  std::vector<std::uint8_t> buffer_;     // files only
+};
+
+class ByteSink {
+ public:
+  virtual ~ByteSink() = default;
+  // False once anything could not be stored.
+  bool write(const void* bytes, std::size_t n);
+  template <typename T>
+  bool write_record(const T& record) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    return write(&record, sizeof record);
+  }
+  bool ok() const { return error_ == 0; }
+  int error() const { return error_; }
+
+ protected:
+  // Stores all of `n` bytes, or returns an errno.
+  virtual int put(const void* bytes, std::size_t n) = 0;
+  void set_error(int error) { if (error_ == 0) error_ = error; }
+
+ private:
+  int error_ = 0;
+};
+
+class MemorySink : public ByteSink {
+ public:
+  std::vector<std::uint8_t> bytes;
+
+ protected:
+  int put(const void* data, std::size_t n) override;
+};
+
+// Writes through a buffer; flush() (and nothing else) empties it.
+class FileSink : public ByteSink {
+ public:
+  explicit FileSink(int fd);
+  FileSink(const FileSink&) = delete;
+  FileSink& operator=(const FileSink&) = delete;
+  // Writes what the buffer holds; false if anything failed so far.
+  bool flush();
+
+ protected:
+  int put(const void* data, std::size_t n) override;
+
+ private:
+  int write_all(const std::uint8_t* data, std::size_t n);
+
+  int fd_;
+  std::vector<std::uint8_t> buffer_;
+};
+
+}  // namespace orv

@@ -1,0 +1,42 @@
+// The File commands for songs: New, Open, Save, Save As and the start-up
+// open.
+//
+// Each command is a function that runs the whole flow: the questions go
+// through the Reporter (song/host.h), the dialogs and what follows a load
+// through the FileHost (files/filehost.h). A dialog that the user has
+// closed with OK can also hand its choice straight to the second half of
+// Open and Save As. A name containing ".MID" anywhere (in any case) is a
+// Standard MIDI File and goes to the MIDI importer or exporter.
+//
+// song_changed is cleared by New, a successful Open and a successful save,
+// and set by a failed save.
+#pragma once
+
+#include <string>
+
+#include "files/filehost.h"
+
+namespace orv {
+
+// The name a command shows and tests: upper case.
+std::string display_name(const std::string& name);
+bool is_midi_file_name(const std::string& name);
+
+// "Save current changes?" when song_changed is set. Yes saves; true when
+// the command may go on (No, or Yes and the save succeeded).
+bool ask_to_save();
+
+// Command 100.
+void file_new();
+// Command 101: ask to save, the open dialog, then open_chosen_song.
+bool file_open();
+bool open_chosen_song(const FileChoice& choice);
+// Command 102: Save As while untitled.
+bool file_save();
+// Command 103: the save dialog, then save_as_chosen.
+bool file_save_as();
+bool save_as_chosen(const FileChoice& choice);
+// The file named on the command line, when it names an existing file.
+bool open_startup_file(const std::string& argument);
+
+}  // namespace orv

@@ -1,0 +1,68 @@
+// Standard MIDI Files: import into the song and export from it.
+//
+// Import reads formats 0 and 1 with a metrical division (ticks per quarter
+// note). Every channel message becomes one EVENT, with its time converted
+// from the file's division to the song's resolution by rounding
+// t x resolution / division to the nearest tick. Chunk 0 of a format 1 file
+// is the conductor chunk: its tempo and time signature events go to the
+// conductor and the meter map, its channel messages are dropped. Chunk i >= 1
+// fills song track base + i - 1, where base is the first selected track
+// (track 1 when none is); every chunk of a format 0 file fills the base
+// track. A system exclusive message becomes an 0xF0 event owning a chain of
+// its bytes, continuation packets joined.
+//
+// Export writes format 1 at the song's resolution: a conductor chunk with
+// the tempo and meter changes, then one chunk per exported track with its
+// name, instrument, channel settings and events. A Link track is written as
+// the concatenation of the tracks it links.
+//
+// Both show their own messages (song/host.h) and return 1 for success, 0
+// for failure. An import that showed any message returns 0 even though the
+// song keeps everything it read: something in the file did not make it into
+// the song, so the caller leaves the song untitled and a later Save cannot
+// overwrite the file with less than it holds.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orv {
+
+struct MidiImportOptions {
+  bool merge = false;       // into the current song instead of a new one
+  bool keep_tempo = true;   // Set Tempo events become tempo points
+  bool keep_meter = true;   // Time Signature events become meter changes
+};
+
+enum class TrackChoice : std::uint16_t { Selected = 0, All = 1 };
+
+struct MidiExportOptions {
+  // Selected: the selected tracks. All: every track holding events, and
+  // every selected track as well.
+  TrackChoice tracks = TrackChoice::All;
+  bool save_tempo = true;
+  bool save_meter = true;
+};
+
+// Reads the file; "Can't Open File" and an untouched song when it cannot.
+int import_midi_file(const std::string& path, const MidiImportOptions& options);
+// The same for a file already in memory.
+int import_midi_data(std::span<const std::uint8_t> bytes, const MidiImportOptions& options);
+
+// Saves through a temporary file, so a failed export leaves any file of
+// that name as it was. A file that cannot be created fails without a
+// message (the caller marks the song as changed); a failed write shows
+// "Problem writing to file. Disk may be full.".
+int export_midi_file(const std::string& path, const MidiExportOptions& options);
+// The file's bytes; nothing (reported as "Out of Memory") when there is no
+// room for them.
+std::optional<std::vector<std::uint8_t>> export_midi_data(const MidiExportOptions& options);
+
+// File names that contain ".MID", in any case, are MIDI files.
+bool is_midi_file_name(std::string_view name);
+
+}  // namespace orv

@@ -1,0 +1,189 @@
+// The File commands, driven the way the dialogs will drive them: scripted
+// answers to the questions and scripted dialog choices.
+#include "files/filemenu.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "files/loadfile.h"
+#include "song/comments.h"
+#include "tests/files/files_fixture.h"
+
+namespace orv::test {
+namespace {
+
+class FileMenuTest : public FilesTest {
+ protected:
+  FileChoice choice(const std::string& name, bool exists = false) const {
+    return {name, path(name), exists};
+  }
+  // A changed song on track 1, titled after `name` in the scratch directory.
+  void changed_song(const std::string& name) {
+    load_track(0, {note_on(0, 60), note_off(480, 60)}, 1920);
+    set_song_file(path(name), name);
+    song_changed = true;
+  }
+  int questions() const {
+    return static_cast<int>(std::count_if(reporter_.reports.begin(), reporter_.reports.end(),
+                                          [](const Report& r) { return r.kind == ReportKind::Question; }));
+  }
+};
+
+TEST_F(FileMenuTest, MidiFileNames) {
+  const std::pair<const char*, bool> cases[] = {
+      {"SONG.MID", true}, {"song.mid", true}, {"x.Midi", true}, {"a.mid.sng", true},
+      {"SONG.SNG", false}, {"MIDSONG.SNG", false}, {"/home/me/x.mid/SONG.SNG", false},
+  };
+  for (const auto& [name, midi] : cases) EXPECT_EQ(is_midi_file_name(name), midi) << name;
+}
+
+// The answer to "Save current changes?" decides whether New goes on. A Yes
+// whose save does not happen (here: an untitled song whose Save As dialog
+// is cancelled) keeps the song.
+TEST_F(FileMenuTest, NewAsksToSaveChanges) {
+  struct Case {
+    const char* name;
+    bool changed, titled;
+    int answer;
+    bool renewed;
+  };
+  const Case cases[] = {
+      {"unchanged: no question", false, true, IDCANCEL, true},
+      {"No", true, true, IDNO, true},
+      {"Cancel", true, true, IDCANCEL, false},
+      {"Yes, saved", true, true, IDYES, true},
+      {"Yes, but the save is cancelled", true, false, IDYES, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    changed_song("SONG.SNG");
+    if (!c.titled) make_untitled();
+    song_changed = c.changed;
+    reporter_.reports.clear();
+    reporter_.answers = {c.answer};
+    host_.renewed = 0;
+
+    file_new();
+    EXPECT_EQ(questions(), c.changed ? 1 : 0);
+    EXPECT_EQ(host_.renewed, c.renewed ? 1 : 0);
+    EXPECT_EQ(song_is_new_and_untitled(), c.renewed);
+    if (c.renewed) {
+      EXPECT_EQ(host_.title, "Orvanta - (untitled)");
+    }
+    if (c.answer == IDYES && c.titled) {
+      EXPECT_EQ(read_file(path("SONG.SNG")).size(), 13533u + 16);
+    }
+  }
+}
+
+TEST_F(FileMenuTest, OpenLoadsTheChosenSongWithItsComments) {
+  changed_song("ORIGINAL.SNG");
+  std::strcpy(comments_buffer, "Take 3 is the keeper.");
+  ASSERT_TRUE(file_save());
+  EXPECT_FALSE(song_changed);
+
+  file_new();
+  EXPECT_STREQ(comments_buffer, "");
+  host_.choices = {choice("original.sng")};
+  write_file(path("original.sng"), read_file(path("ORIGINAL.SNG")));
+  write_file(path("original.txt"), read_file(path("ORIGINAL.TXT")));
+  ASSERT_TRUE(file_open());
+  EXPECT_EQ(host_.dialogs, std::vector<std::string>{"open *.SNG"});
+  EXPECT_EQ(host_.title, "Orvanta - ORIGINAL.SNG");
+  EXPECT_EQ(current_song_path, path("original.sng"));
+  EXPECT_EQ(patinfo[0].num_events(), 3u);
+  EXPECT_STREQ(comments_buffer, "Take 3 is the keeper.");
+  EXPECT_EQ(host_.replaced, 1);
+  EXPECT_FALSE(song_changed);
+
+  // A song without a comments file does not show the last song's comments.
+  std::rename(path("original.txt").c_str(), path("other.txt").c_str());
+  ASSERT_TRUE(open_chosen_song(choice("original.sng")));
+  EXPECT_STREQ(comments_buffer, "");
+}
+
+TEST_F(FileMenuTest, OpenOfABadFileLeavesANewUntitledSong) {
+  changed_song("SONG.SNG");
+  song_changed = false;
+  write_file(path("JUNK.SNG"), {'n', 'o', 't', ' ', 'a', ' ', 's', 'o', 'n', 'g'});
+  EXPECT_FALSE(open_chosen_song(choice("JUNK.SNG")));
+  EXPECT_TRUE(reported(ReportKind::Message, MSG_NOT_A_SONG_FILE));
+  EXPECT_TRUE(song_is_new_and_untitled());
+  EXPECT_EQ(host_.replaced, 0);
+}
+
+TEST_F(FileMenuTest, SaveAsAsksBeforeReplacingAFile) {
+  changed_song("SONG.SNG");
+  make_untitled();
+  write_file(path("TAKEN.SNG"), {1, 2, 3});
+  host_.choices = {choice("taken.sng", true), choice("taken.sng", true)};
+
+  reporter_.answers = {IDNO};
+  EXPECT_FALSE(file_save_as());
+  EXPECT_EQ(reporter_.reports.back().text, "Replace existing TAKEN.SNG");
+  EXPECT_EQ(read_file(path("TAKEN.SNG")), (std::vector<std::uint8_t>{1, 2, 3}));
+  EXPECT_TRUE(current_song_path.empty());
+
+  reporter_.answers = {IDYES};
+  EXPECT_TRUE(file_save_as());
+  EXPECT_EQ(host_.dialogs[1], "save *.SNG \"Save Song or MIDI File\" ");
+  EXPECT_EQ(current_song_path, path("taken.sng"));
+  EXPECT_EQ(host_.title, "Orvanta - TAKEN.SNG");
+  EXPECT_FALSE(song_changed);
+  EXPECT_EQ(read_file(path("taken.sng")).size(), 13533u + 16);
+  EXPECT_EQ(read_file(path("taken.txt")).size(), 1024u);
+}
+
+// Save As names the file even when the save fails; song_changed says it
+// is not saved.
+TEST_F(FileMenuTest, AFailedSaveAsKeepsTheSongChanged) {
+  changed_song("SONG.SNG");
+  const FileChoice nowhere{"X.SNG", path("no-such-dir/X.SNG"), false};
+  EXPECT_FALSE(save_as_chosen(nowhere));
+  EXPECT_TRUE(song_changed);
+  EXPECT_EQ(current_song_path, nowhere.path);
+  EXPECT_TRUE(reported(ReportKind::FileError));
+}
+
+TEST_F(FileMenuTest, MidiFilesGoToTheMidiImporterAndExporter) {
+  changed_song("SONG.MID");
+  EXPECT_FALSE(file_save());
+  EXPECT_TRUE(song_changed);
+  EXPECT_TRUE(reported(ReportKind::Message, MSG_UNSUPPORTED_MIDI_FILE));
+  EXPECT_TRUE(directory_listing().empty());
+  reporter_.reports.clear();
+  EXPECT_FALSE(open_chosen_song(choice("Other.Mid")));
+  EXPECT_TRUE(reported(ReportKind::Message, MSG_UNSUPPORTED_MIDI_FILE));
+  EXPECT_EQ(patinfo[0].num_events(), 3u);
+  // Save As of a MIDI name offers MIDI files.
+  file_save_as();
+  EXPECT_EQ(host_.dialogs.back(), "save *.MID \"Save Song or MIDI File\" SONG.MID");
+}
+
+TEST_F(FileMenuTest, StartUpOpensTheFileNamedOnTheCommandLine) {
+  changed_song("START.SNG");
+  std::strcpy(comments_buffer, "from the start");
+  ASSERT_TRUE(save_song_file(path("start.song")));
+  song_reset();
+  comments_clear();
+  make_untitled();
+
+  EXPECT_FALSE(open_startup_file(""));
+  EXPECT_FALSE(open_startup_file(path("absent.sng")));
+  EXPECT_TRUE(reporter_.reports.empty());
+
+  const std::string argument = path("sub/../start.song");
+  std::filesystem::create_directory(path("sub"));
+  ASSERT_TRUE(open_startup_file(argument));
+  EXPECT_EQ(host_.title, "Orvanta - " + argument);
+  EXPECT_EQ(current_song_path, path("start.song"));
+  EXPECT_EQ(patinfo[0].num_events(), 3u);
+  EXPECT_STREQ(comments_buffer, "from the start");
+}
+
+}  // namespace
+}  // namespace orv::test

@@ -1,0 +1,81 @@
+// A fresh song and a private scratch directory for every test, and a host
+// and a reporter that the test scripts: answers to questions, the choices
+// of the file dialogs, and a record of what the commands asked for.
+#pragma once
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "files/filehost.h"
+#include "tests/song/fixture.h"
+
+namespace orv::test {
+
+class ScriptedReporter : public RecordingReporter {
+ public:
+  int show(const Report& report) override {
+    RecordingReporter::show(report);
+    if (report.kind != ReportKind::Question || answers.empty()) return IDOK;
+    const int answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
+  std::deque<int> answers;
+};
+
+class ScriptedHost : public FileHost {
+ public:
+  std::optional<FileChoice> song_open_dialog(const std::string& pattern) override {
+    dialogs.push_back("open " + pattern);
+    return next_choice();
+  }
+  std::optional<FileChoice> song_save_dialog(const std::string& pattern, const std::string& caption,
+                                             const std::string& name) override {
+    dialogs.push_back("save " + pattern + " \"" + caption + "\" " + name);
+    return next_choice();
+  }
+  void song_replaced() override { ++replaced; }
+  void song_renewed() override { ++renewed; }
+  void title_changed(const std::string& text) override { title = text; }
+
+  std::deque<std::optional<FileChoice>> choices;
+  std::vector<std::string> dialogs;
+  int replaced = 0;
+  int renewed = 0;
+  std::string title;
+
+ private:
+  std::optional<FileChoice> next_choice() {
+    if (choices.empty()) return std::nullopt;
+    auto c = choices.front();
+    choices.pop_front();
+    return c;
+  }
+};
+
+class FilesTest : public SongTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  std::string path(const std::string& name) const { return dir_ + "/" + name; }
+  static std::vector<std::uint8_t> read_file(const std::string& path);
+  static void write_file(const std::string& path, const std::vector<std::uint8_t>& bytes);
+  // The names in the scratch directory, sorted.
+  std::vector<std::string> directory_listing() const;
+  // The bytes save_song_file writes for the song in the model.
+  static std::vector<std::uint8_t> song_bytes();
+  // Whether the model holds a new, untitled, empty song.
+  static bool song_is_new_and_untitled();
+  bool reported(ReportKind kind, int id = 0) const;
+
+  ScriptedReporter reporter_;
+  ScriptedHost host_;
+
+ private:
+  std::string dir_;
+};
+
+}  // namespace orv::test

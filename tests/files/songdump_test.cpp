@@ -1,0 +1,76 @@
+// orvanta-tool dump: the text of a small song, worked out by hand.
+#include "tools/songdump.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "song/bookmarks.h"
+#include "song/conduct.h"
+#include "song/sysex.h"
+#include "tests/song/fixture.h"
+
+namespace orv::test {
+namespace {
+
+class SongDumpTest : public SongTest {};
+
+TEST_F(SongDumpTest, ASmallSong) {
+  seqinfo.key_flats = 1;
+  TRKINFO& bass = trkinfo[1];
+  std::strcpy(bass.name, "Bass");
+  bass.chan = 3;
+  bass.patch = 34;
+  bass.pan = 40;
+  bass.pitch = -2;
+  const std::uint8_t message[] = {0x43, 0x10, 0x4c};
+  EVENT sysex = make_event(SYSEX, 3840);
+  sysex.set_sysex_ref(sysex_create(message));
+  load_track(1,
+             {note_on(0, 40, 100, 1), note_off(480, 40, 1), controller(1920, 7, 100, 1), sysex,
+              make_event(SYSEX, 3840), make_event(0xE1, 5000, 0, 64)},
+             7680);
+  bass.links[0] = 2;  // the track's own links went with its events
+  bass.links[1] = 4;
+  trkinfo[4].mode = MODE_LOOP;
+  ASSERT_EQ(meter_map_insert(3, 3, 4), 1);
+  ASSERT_EQ(conductor_insert(1920, COND_TEMPO, 100), 1);
+  bookmark_add("Chorus", 3840);
+  bookmark_add("Say \"hi\"", 0);
+
+  // Bars 1 and 2 are 4/4 (1920 ticks), from bar 3 (tick 3840) 3/4 (1440):
+  //   5000 = 3840 + 2 x 480 + 200 -> 3:03:200
+  //   7680 = 3840 + 2 x 1440 + 2 x 480 -> 5:03:000
+  // The meter change sits one tick before bar 3 in the conductor.
+  EXPECT_EQ(dump_song(),
+            "song resolution=480 tempo=120 meter=4/4 key_flats=1\n"
+            "track 2 name=\"Bass\" instrument=\"\" chan=3 port=0 status=1 patch=34 bank=0 vol=0 "
+            "pan=40 pitch=-2 mode=0 links=2,4,0 events=7\n"
+            "event 2 0 0 1:01:000 91 28 64\n"
+            "event 2 1 480 1:02:000 91 28 00\n"
+            "event 2 2 1920 2:01:000 b1 07 64\n"
+            "event 2 3 3840 3:01:000 f0 - -\n"
+            "sysex 2 3 3 43104c\n"
+            "event 2 4 3840 3:01:000 f0 - -\n"
+            "sysex 2 4 0 \n"
+            "event 2 5 5000 3:03:200 e1 00 40\n"
+            "event 2 6 7680 5:03:000 fc 00 00\n"
+            "track 5 name=\"\" instrument=\"\" chan=0 port=0 status=1 patch=0 bank=0 vol=0 "
+            "pan=64 pitch=0 mode=1 links=5,0 events=1\n"
+            "event 5 0 0 1:01:000 fc 00 00\n"
+            "conductor 0 f1 0 120\n"
+            "conductor 1 f2 0 4\n"
+            "conductor 2 f3 0 480\n"
+            "conductor 3 f1 1920 100\n"
+            "conductor 4 f2 3839 3\n"
+            "conductor 5 f3 3839 480\n"
+            "conductor 6 fc 3839 0\n"
+            "meter 0 1 4 4\n"
+            "meter 1 3 3 4\n"
+            "bookmark 0 3840 \"Chorus\"\n"
+            "bookmark 1 0 \"Say \\x22hi\\x22\"\n"
+            "instruments \"instrmnt.db\"\n");
+}
+
+}  // namespace
+}  // namespace orv::test
