@@ -1,16 +1,20 @@
 // orvanta-tool: the command-line companion.
 //
-//   orvanta-tool dump FILE       the song as text (docs/orvanta-tool.md)
-//   orvanta-tool convert IN OUT  reads a song and writes it as a song file
+//   orvanta-tool dump FILE                  the song as text (docs/orvanta-tool.md)
+//   orvanta-tool convert [OPTIONS] IN OUT   reads a song or MIDI file, writes either
+//
+// A name containing ".MID" (any case) is a Standard MIDI File.
 //
 // Errors go to standard error; the exit status is 0 on success, 1 when a
 // file could not be read or written, 2 for a wrong command line.
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "files/filemenu.h"
 #include "files/loadfile.h"
+#include "files/midifile.h"
 #include "song/host.h"
 #include "song/seq.h"
 #include "tools/songdump.h"
@@ -30,6 +34,14 @@ const char* message_text(int id) {
     case MSG_TOO_MANY_EVENTS: return "Too many events.";
     case MSG_CONDUCTOR_FULL: return "Conductor is full.";
     case MSG_UNSUPPORTED_MIDI_FILE: return "Unsupported Midi file format";
+    case 3: return "Not a MIDI FILE or file is currupted.";
+    case 4: return "Problem reading file.";
+    case 35: return "SMPTE is not supported";
+    case 36: return "Extra tracks are being ignored";
+    case 37: return "Track Chunk occurred before header chunk";
+    case 42: return "Can't Open File";
+    case MSG_MAP_FULL: return "Map is full.";
+    case MSG_BAR_DEFINED: return "That bar has been defined.";
     default: return nullptr;
   }
 }
@@ -67,17 +79,21 @@ class StderrReporter : public Reporter {
 int usage() {
   std::fprintf(stderr,
                "usage: %s dump FILE\n"
-               "       %s convert IN OUT\n",
+               "       %s convert [--merge] [--no-tempo] [--no-meter] [--selected] IN OUT\n",
                program, program);
   return 2;
 }
 
-// Reads a song into the model; the reporter has said what went wrong.
-bool load(const std::string& path) {
-  if (is_midi_file_name(path)) {
-    std::fprintf(stderr, "%s: %s: MIDI files are not supported yet\n", program, path.c_str());
-    return false;
-  }
+struct Options {
+  MidiImportOptions import;
+  MidiExportOptions export_;
+};
+
+// Reads a song or MIDI file into the model; the reporter has said what went
+// wrong. A MIDI file that raised any message is refused rather than
+// converted with less than it holds.
+bool load(const std::string& path, const Options& options = {}) {
+  if (is_midi_file_name(path)) return import_midi_file(path, options.import) != 0;
   SongReadError why;
   if (load_song_file(path, &why)) return true;
   if (why.fault != SongFault::CannotOpen)
@@ -91,16 +107,42 @@ int dump(const std::string& path) {
   return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0 ? 0 : 1;
 }
 
-// The comments beside IN go beside OUT.
-int convert(const std::string& in, const std::string& out) {
-  if (!load(in)) return 1;
-  set_song_file(in, in);
-  read_song_comments();
-  if (is_midi_file_name(out)) {
-    std::fprintf(stderr, "%s: %s: MIDI files are not supported yet\n", program, out.c_str());
-    return 1;
+// The comments beside a song file IN go beside a song file OUT.
+int convert(const std::string& in, const std::string& out, const Options& options) {
+  if (!load(in, options)) return 1;
+  if (is_midi_file_name(out)) return export_midi_file(out, options.export_) ? 0 : 1;
+  if (!is_midi_file_name(in)) {
+    set_song_file(in, in);
+    read_song_comments();
   }
   return save_song_file(out) ? 0 : 1;
+}
+
+// convert's flags, then IN and OUT.
+int convert_command(int argc, char** argv) {
+  Options options;
+  std::vector<std::string> names;
+  for (int i = 2; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--merge") {
+      options.import.merge = true;
+    } else if (arg == "--no-tempo") {
+      options.import.keep_tempo = false;
+      options.export_.save_tempo = false;
+    } else if (arg == "--no-meter") {
+      options.import.keep_meter = false;
+      options.export_.save_meter = false;
+    } else if (arg == "--selected") {
+      options.export_.tracks = TrackChoice::Selected;
+    } else if (arg.starts_with("--")) {
+      std::fprintf(stderr, "%s: unknown option %s\n", program, arg.c_str());
+      return usage();
+    } else {
+      names.push_back(arg);
+    }
+  }
+  if (names.size() != 2) return usage();
+  return convert(names[0], names[1], options);
 }
 
 }  // namespace
@@ -113,6 +155,6 @@ int main(int argc, char** argv) {
 
   const std::string command = argc > 1 ? argv[1] : "";
   if (command == "dump" && argc == 3) return dump(argv[2]);
-  if (command == "convert" && argc == 4) return convert(argv[2], argv[3]);
+  if (command == "convert") return convert_command(argc, argv);
   return usage();
 }
