@@ -1,6 +1,6 @@
 #include "files/filehost.h"
 
-#include "song/host.h"
+#include "files/midifile.h"
 
 namespace orv {
 namespace {
@@ -9,15 +9,13 @@ FileHost* installed_host = nullptr;
 
 }  // namespace
 
-// This build reads and writes no MIDI files yet.
-int FileHost::import_midi_file(const std::string&) {
-  message_box(MSG_UNSUPPORTED_MIDI_FILE);
-  return 0;
+// Without their dialogs, the import and export take the options in force.
+int FileHost::import_midi_file(const std::string& path) {
+  return orv::import_midi_file(path, midi_import_options);
 }
 
-int FileHost::export_midi_file(const std::string&) {
-  message_box(MSG_UNSUPPORTED_MIDI_FILE);
-  return 0;
+int FileHost::export_midi_file(const std::string& path) {
+  return orv::export_midi_file(path, midi_export_options);
 }
 
 FileHost& file_host() {

@@ -5,8 +5,8 @@
 // hand MIDI files to the importer and exporter. All of that sits above
 // files/ and is reached through this one interface, installed by the shell.
 // The stand-in in place from the start has no transport running, cancels
-// every dialog, refuses MIDI files with MSG_UNSUPPORTED_MIDI_FILE and does
-// nothing else, so the commands run headless.
+// every dialog, imports and exports MIDI files with the options in force
+// (files/midifile.h) and does nothing else, so the commands run headless.
 #pragma once
 
 #include <optional>

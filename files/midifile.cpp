@@ -827,6 +827,9 @@ int import_midi_data(std::span<const std::uint8_t> bytes, const MidiImportOption
   return Importer(options).run(bytes);
 }
 
+MidiImportOptions midi_import_options;
+MidiExportOptions midi_export_options;
+
 int import_midi_file(const std::string& path, const MidiImportOptions& options) {
   WaitCursor wait;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -889,14 +892,6 @@ int export_midi_file(const std::string& path, const MidiExportOptions& options) 
   if (saved.ok()) return 1;
   if (saved.failed != SaveStep::Create) message_box(MSG_WRITE_FAILED);
   return 0;
-}
-
-bool is_midi_file_name(std::string_view name) {
-  constexpr std::string_view tag = ".MID";
-  const auto upper_equal = [](char a, char b) {
-    return static_cast<char>(std::toupper(static_cast<unsigned char>(a))) == b;
-  };
-  return std::search(name.begin(), name.end(), tag.begin(), tag.end(), upper_equal) != name.end();
 }
 
 }  // namespace orv

@@ -48,6 +48,11 @@ struct MidiExportOptions {
   bool save_meter = true;
 };
 
+// The options in force, kept for the whole run of the program (not stored in
+// any file); the MIDI options and export dialogs change them.
+extern MidiImportOptions midi_import_options;
+extern MidiExportOptions midi_export_options;
+
 // Reads the file; "Can't Open File" and an untouched song when it cannot.
 int import_midi_file(const std::string& path, const MidiImportOptions& options);
 // The same for a file already in memory.
@@ -61,8 +66,5 @@ int export_midi_file(const std::string& path, const MidiExportOptions& options);
 // The file's bytes; nothing (reported as "Out of Memory") when there is no
 // room for them.
 std::optional<std::vector<std::uint8_t>> export_midi_data(const MidiExportOptions& options);
-
-// File names that contain ".MID", in any case, are MIDI files.
-bool is_midi_file_name(std::string_view name);
 
 }  // namespace orv

@@ -151,14 +151,17 @@ TEST_F(FileMenuTest, AFailedSaveAsKeepsTheSongChanged) {
 
 TEST_F(FileMenuTest, MidiFilesGoToTheMidiImporterAndExporter) {
   changed_song("SONG.MID");
-  EXPECT_FALSE(file_save());
-  EXPECT_TRUE(song_changed);
-  EXPECT_TRUE(reported(ReportKind::Message, MSG_UNSUPPORTED_MIDI_FILE));
-  EXPECT_TRUE(directory_listing().empty());
-  reporter_.reports.clear();
-  EXPECT_FALSE(open_chosen_song(choice("Other.Mid")));
-  EXPECT_TRUE(reported(ReportKind::Message, MSG_UNSUPPORTED_MIDI_FILE));
-  EXPECT_EQ(patinfo[0].num_events(), 3u);
+  ASSERT_TRUE(file_save());
+  EXPECT_FALSE(song_changed);
+  const std::vector<std::uint8_t> bytes = read_file(path("SONG.MID"));
+  ASSERT_GE(bytes.size(), 4u);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "MThd");
+
+  song_reset();
+  ASSERT_TRUE(open_chosen_song(choice("SONG.MID")));
+  ASSERT_EQ(patinfo[0].num_events(), 3u);
+  EXPECT_TRUE(patinfo[0].begaddr()[0].is_note_on());
+  EXPECT_EQ(patinfo[0].begaddr()[1].time, 480u);
   // Save As of a MIDI name offers MIDI files.
   file_save_as();
   EXPECT_EQ(host_.dialogs.back(), "save *.MID \"Save Song or MIDI File\" SONG.MID");

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "files/filemenu.h"
 #include "files/midifile.h"
 #include "song/seq.h"
 #include "tests/files/files_fixture.h"

@@ -503,13 +503,5 @@ TEST_F(MidiFileTest, ExportToAFileThatCannotBeCreatedFailsQuietly) {
   EXPECT_EQ(events_of(0), std::vector<EVENT>{note_on(0, 60)});
 }
 
-TEST(MidiFileName, ContainsDotMidInAnyCase) {
-  const std::pair<const char*, bool> cases[] = {
-      {"SONG.MID", true}, {"song.mid", true}, {"a.Midi", true}, {"x.mid.sng", true},
-      {"SONG.SNG", false}, {"mid", false},   {"a.mi", false},
-  };
-  for (const auto& [name, midi] : cases) EXPECT_EQ(is_midi_file_name(name), midi) << name;
-}
-
 }  // namespace
 }  // namespace orv::test
