@@ -58,15 +58,6 @@
 namespace orv {
 namespace {
 
-// String-table numbers of the messages shown here that the model does not
-// show itself.
-constexpr int kMsgNotMidiFile = 3;
-constexpr int kMsgReadProblem = 4;
-constexpr int kMsgUnsupportedFormat = 34;
-constexpr int kMsgSmpte = 35;
-constexpr int kMsgExtraTracks = 36;
-constexpr int kMsgCantOpenFile = 42;
-
 constexpr const char* kModule = "midifile";
 // Fixed line number of the export's report of a meter change it cannot write.
 constexpr int kLineMeterExport = 520;
@@ -206,13 +197,13 @@ class Importer {
     std::uint16_t format = 0, chunks = 0, division = 0;
     if (!in.skip_past("MThd") || !in.be32(header_length) || header_length < 6 || !in.be16(format) ||
         !in.be16(chunks) || !in.be16(division)) {
-      report(kMsgNotMidiFile);
+      report(MSG_NOT_A_MIDI_FILE);
       return;
     }
     in.skip(header_length - 6);
-    if (division & 0x8000) return report(kMsgSmpte);
-    if (format > 1) return report(kMsgUnsupportedFormat);
-    if (division == 0) return report(kMsgNotMidiFile);
+    if (division & 0x8000) return report(MSG_SMPTE_UNSUPPORTED);
+    if (format > 1) return report(MSG_UNSUPPORTED_MIDI_FILE);
+    if (division == 0) return report(MSG_NOT_A_MIDI_FILE);
 
     convert_ = seqinfo.resolution != division;
     factor_ = static_cast<double>(seqinfo.resolution) / division;
@@ -228,9 +219,9 @@ class Importer {
     for (std::uint32_t i = 0; i < chunks; ++i) {
       std::span<const std::uint8_t> type;
       std::uint32_t length = 0;
-      if (!in.take(4, type) || !in.be32(length)) return report(kMsgNotMidiFile);
+      if (!in.take(4, type) || !in.be32(length)) return report(MSG_NOT_A_MIDI_FILE);
       if (std::memcmp(type.data(), "MTrk", 4) != 0) {
-        if (type[0] != 'M') return report(kMsgNotMidiFile);
+        if (type[0] != 'M') return report(MSG_NOT_A_MIDI_FILE);
         in.skip(length);
         continue;
       }
@@ -239,7 +230,7 @@ class Importer {
       if (index >= 1) {
         trk = base_ + static_cast<int>(index) - 1;
         // Neither this chunk nor any after it has a track to fill.
-        if (trk >= MAXTRACKS) return report(kMsgExtraTracks);
+        if (trk >= MAXTRACKS) return report(MSG_EXTRA_TRACKS);
       }
       const std::size_t start = in.offset();
       switch (read_chunk(in, trk, length)) {
@@ -248,7 +239,7 @@ class Importer {
         case Step::Malformed:
           // The events so far stay; the chunk length says where the next
           // chunk may start.
-          report(kMsgNotMidiFile);
+          report(MSG_NOT_A_MIDI_FILE);
           if (length > in.size() - start) return;
           in.seek(start + length);
           break;
@@ -836,7 +827,7 @@ int import_midi_file(const std::string& path, const MidiImportOptions& options) 
   struct stat st;
   if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     if (fd >= 0) ::close(fd);
-    message_box(kMsgCantOpenFile);
+    message_box(MSG_CANT_OPEN_FILE);
     return 0;
   }
   std::vector<std::uint8_t> bytes;
@@ -852,7 +843,7 @@ int import_midi_file(const std::string& path, const MidiImportOptions& options) 
   }
   ::close(fd);
   if (!got) {
-    message_box(kMsgReadProblem);
+    message_box(MSG_READ_PROBLEM);
     return 0;
   }
   return import_midi_data(bytes, options);

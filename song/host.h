@@ -197,12 +197,17 @@ class WaitCursor {
 };
 
 // String-table numbers the model reports.
+inline constexpr int MSG_WRITE_FAILED = 2;
+inline constexpr int MSG_NOT_A_MIDI_FILE = 3;
+inline constexpr int MSG_READ_PROBLEM = 4;
+inline constexpr int MSG_NOT_A_SONG_FILE = 7;
 inline constexpr int MSG_TOO_MANY_EVENTS = 15;
 inline constexpr int MSG_MAP_FULL = 25;
 inline constexpr int MSG_CONDUCTOR_FULL = 27;
-inline constexpr int MSG_BAR_DEFINED = 40;
-inline constexpr int MSG_WRITE_FAILED = 2;
-inline constexpr int MSG_NOT_A_SONG_FILE = 7;
 inline constexpr int MSG_UNSUPPORTED_MIDI_FILE = 34;
+inline constexpr int MSG_SMPTE_UNSUPPORTED = 35;
+inline constexpr int MSG_EXTRA_TRACKS = 36;
+inline constexpr int MSG_BAR_DEFINED = 40;
+inline constexpr int MSG_CANT_OPEN_FILE = 42;
 
 }  // namespace orv

@@ -34,12 +34,12 @@ const char* message_text(int id) {
     case MSG_TOO_MANY_EVENTS: return "Too many events.";
     case MSG_CONDUCTOR_FULL: return "Conductor is full.";
     case MSG_UNSUPPORTED_MIDI_FILE: return "Unsupported Midi file format";
-    case 3: return "Not a MIDI FILE or file is currupted.";
-    case 4: return "Problem reading file.";
-    case 35: return "SMPTE is not supported";
-    case 36: return "Extra tracks are being ignored";
+    case MSG_NOT_A_MIDI_FILE: return "Not a MIDI FILE or file is currupted.";
+    case MSG_READ_PROBLEM: return "Problem reading file.";
+    case MSG_SMPTE_UNSUPPORTED: return "SMPTE is not supported";
+    case MSG_EXTRA_TRACKS: return "Extra tracks are being ignored";
     case 37: return "Track Chunk occurred before header chunk";
-    case 42: return "Can't Open File";
+    case MSG_CANT_OPEN_FILE: return "Can't Open File";
     case MSG_MAP_FULL: return "Map is full.";
     case MSG_BAR_DEFINED: return "That bar has been defined.";
     default: return nullptr;
