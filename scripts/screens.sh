@@ -1,0 +1,10 @@
+#!/bin/sh
+# Regenerates the dialog pictures under docs/screens from a build directory
+# (default: build): the dialogs as their procedures fill them on a small song.
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-"$root/build"}
+cmake --build "$build" --target orv-dialog-screens orv_resources
+mkdir -p "$root/docs/screens"
+QT_QPA_PLATFORM=offscreen "$build/bin/orv-dialog-screens" "$root/docs/screens"
+ls "$root/docs/screens"
