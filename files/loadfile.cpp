@@ -284,12 +284,7 @@ std::optional<SongReadError> install_song(SongImage& song) {
   file_host().load_instrument_database(instrument_db);
   cursor_track = 0;
 
-  seqinfo = song.seqinfo;
-  seqinfo.punch_enabled = 0;
-  seqinfo.punch_in = 0;
-  seqinfo.punch_out = 0;
-  seqinfo.min_tempo = 1;
-  seqinfo.max_tempo = 300;
+  take_song_settings(song.seqinfo);
   push_song_settings();
   file_host().send_track_settings();
   song_changed = false;

@@ -16,17 +16,25 @@ SongEvents& quiet_song_events() {
 
 }  // namespace
 
+std::int32_t default_driver_parameter(int number) {
+  switch (number) {
+    case PARAM_INPUTS:
+    case PARAM_OUTPUTS:
+    case PARAM_ECHO:
+    case PARAM_ACCENT:
+    case PARAM_CLICK_SOURCE:  // MIDI
+    case PARAM_SPEED:         // normal
+      return 1;
+    case PARAM_TEMPO: return 120;
+    case PARAM_BEATS_PER_BAR:
+    case PARAM_LEADIN_BEATS: return 4;
+    case PARAM_BEAT_LENGTH: return 480;  // a quarter note
+    default: return 0;
+  }
+}
+
 DriverDefaults::DriverDefaults() {
-  params_[PARAM_INPUTS] = 1;
-  params_[PARAM_OUTPUTS] = 1;
-  params_[PARAM_ECHO] = 1;
-  params_[PARAM_TEMPO] = 120;
-  params_[PARAM_BEATS_PER_BAR] = 4;
-  params_[PARAM_ACCENT] = 1;
-  params_[PARAM_LEADIN_BEATS] = 4;
-  params_[PARAM_BEAT_LENGTH] = 480;
-  params_[PARAM_CLICK_SOURCE] = 1;
-  params_[PARAM_SPEED] = 1;
+  for (int n = 0; n < 64; ++n) params_[n] = default_driver_parameter(n);
 }
 
 std::int32_t DriverDefaults::get_parameter(int number) const {

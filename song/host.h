@@ -56,9 +56,13 @@ class DriverLink {
   virtual void set_parameter(int number, std::int32_t value) = 0;
 };
 
-// Answers the driver's defaults until a real driver is installed: 120 bpm,
-// 4 beats of a quarter note, accent on, MIDI click, 4 lead-in beats, echo on.
-// It reports itself open so that the model pushes its settings to it.
+// The value a freshly opened driver gives parameter `number`: 120 bpm, 4
+// beats of a quarter note, accent on, MIDI click, 4 lead-in beats, echo on,
+// normal speed, one input and one output; 0 for the rest.
+std::int32_t default_driver_parameter(int number);
+
+// Answers the driver's defaults until a real driver is installed. It
+// reports itself open so that the model pushes its settings to it.
 class DriverDefaults : public DriverLink {
  public:
   DriverDefaults();

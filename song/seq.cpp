@@ -73,6 +73,15 @@ void build_seqdefault() {
   trkinfo[0].selected = 1;
 }
 
+void take_song_settings(const SEQINFO& settings) {
+  seqinfo = settings;
+  seqinfo.punch_enabled = 0;
+  seqinfo.punch_in = 0;
+  seqinfo.punch_out = 0;
+  seqinfo.min_tempo = 1;
+  seqinfo.max_tempo = 300;
+}
+
 void push_driver_settings() {
   DriverLink& d = driver();
   if (!d.is_open()) return;
@@ -91,13 +100,7 @@ void song_reset() {
   }
   instrument_db = DEFAULT_INSTRUMENT_DB;
 
-  seqinfo = seqdefault;
-  seqinfo.punch_enabled = 0;
-  seqinfo.punch_in = 0;
-  seqinfo.punch_out = 0;
-  seqinfo.min_tempo = 1;
-  seqinfo.max_tempo = 300;
-
+  take_song_settings(seqdefault);
   push_driver_settings();
   set_start_tempo(seqinfo.tempo);
   set_start_meter(seqinfo.meter_num, seqinfo.meter_den);

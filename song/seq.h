@@ -216,6 +216,10 @@ void track_defaults(int trk);
 // empty array. Done once at start-up, after the driver is open.
 void build_seqdefault();
 
+// seqinfo = settings, with punch recording off and the tempo limits reset:
+// what a song reset, a loaded song and a loaded setup start from.
+void take_song_settings(const SEQINFO& settings);
+
 // Gives the driver seqinfo's tempo, meter, click and lead-in settings.
 void push_driver_settings();
 

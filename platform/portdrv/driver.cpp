@@ -148,14 +148,9 @@ DriverCore::DriverCore(DriverOptions options)
   if (options_.resolution == 0) options_.resolution = 480;
   params_[PARAM_INPUTS] = static_cast<std::int32_t>(options_.config.setup.inputs.size());
   params_[PARAM_OUTPUTS] = static_cast<std::int32_t>(options_.config.setup.outputs.size());
-  params_[PARAM_ECHO] = 1;
-  params_[PARAM_TEMPO] = 120;
-  params_[PARAM_BEATS_PER_BAR] = 4;
-  params_[PARAM_ACCENT] = 1;
-  params_[PARAM_LEADIN_BEATS] = 4;
-  params_[PARAM_BEAT_LENGTH] = 480;
-  params_[PARAM_CLICK_SOURCE] = CLICK_MIDI;
-  params_[PARAM_SPEED] = SPEED_NORMAL;
+  for (const int n : {PARAM_ECHO, PARAM_TEMPO, PARAM_BEATS_PER_BAR, PARAM_ACCENT, PARAM_LEADIN_BEATS,
+                      PARAM_BEAT_LENGTH, PARAM_CLICK_SOURCE, PARAM_SPEED})
+    params_[n] = default_driver_parameter(n);
   for (auto& c : echo_channel_) c = -1;
 }
 
