@@ -9,6 +9,7 @@
 #include "platform/window/window.h"
 #include "shell/conductdlg.h"
 #include "shell/eventdlg.h"
+#include "shell/midioptdlg.h"
 #include "shell/trackdlg.h"
 #include "song/conduct.h"
 #include "song/edit.h"
@@ -43,5 +44,7 @@ int main(int argc, char** argv) {
   edit_event_dialog(win::HWND{}, 0, 0);
   edit_event_dialog(win::HWND{}, 0, 1);
   meter_map_dialog(win::HWND{});
+  run_midi_options_dialog(win::HWND{});
+  run_export_dialog(win::HWND{});
   return ok ? 0 : 1;
 }

@@ -13,7 +13,7 @@ src=$(dpkg -L planetblupi-music-midi | grep -i '\.mid$' | head -n 1)
 "$tool" convert "$src" "$work/song.sng"
 "$tool" convert "$work/song.sng" "$work/back.mid"
 
-# Note-ons with a velocity, counted per track. The original's conductor
+# Note-ons with a velocity, counted per track. The source file's conductor
 # chunk is track 1 in midicsv and holds no notes; ours is too.
 notes() { midicsv "$1" | awk -F', ' '$3 == "Note_on_c" && $6 > 0 { n[$1]++ } END { for (t in n) print t, n[t] }' | sort; }
 notes "$src" > "$work/a"
