@@ -31,12 +31,21 @@ void notify_parent(Window& w, std::uint16_t code) {
 
 namespace {
 
-QString qstr(LPARAM lp) { return lp ? QString::fromLatin1(reinterpret_cast<const char*>(lp)) : QString(); }
+// Texts cross the layer's boundary as UTF-8.
+QString qstr(LPARAM lp) { return lp ? QString::fromUtf8(reinterpret_cast<const char*>(lp)) : QString(); }
+
+// The length of the longest prefix of `b` of at most `n` bytes that does not
+// cut a character in two.
+std::size_t utf8_prefix(const QByteArray& b, std::size_t n) {
+  if (n >= static_cast<std::size_t>(b.size())) return static_cast<std::size_t>(b.size());
+  while (n > 0 && (static_cast<unsigned char>(b[static_cast<qsizetype>(n)]) & 0xC0) == 0x80) --n;
+  return n;
+}
 
 LRESULT copy_out(const QString& s, WPARAM size, LPARAM lp) {
-  const QByteArray b = s.toLatin1();
+  const QByteArray b = s.toUtf8();
   if (!lp || size == 0) return b.size();
-  const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(b.size()), size - 1);
+  const std::size_t n = utf8_prefix(b, size - 1);
   std::memcpy(reinterpret_cast<char*>(lp), b.constData(), n);
   reinterpret_cast<char*>(lp)[n] = 0;
   return static_cast<LRESULT>(n);
@@ -44,7 +53,7 @@ LRESULT copy_out(const QString& s, WPARAM size, LPARAM lp) {
 
 // Copies an item's text into a buffer the caller sized with the _GETTEXTLEN message.
 LRESULT copy_item(const QString& s, LPARAM lp) {
-  const QByteArray b = s.toLatin1();
+  const QByteArray b = s.toUtf8();
   if (lp) std::memcpy(reinterpret_cast<char*>(lp), b.constData(), static_cast<std::size_t>(b.size()) + 1);
   return b.size();
 }
@@ -335,7 +344,7 @@ class EditCtl : public Control {
         r = 1;
         return true;
       case WM_GETTEXT: r = copy_out(text(), wp, lp); return true;
-      case WM_GETTEXTLENGTH: r = text().toLatin1().size(); return true;
+      case WM_GETTEXTLENGTH: r = text().toUtf8().size(); return true;
       case EM_LIMITTEXT:
         limit_ = wp ? static_cast<int>(wp) : 32767;
         if (line_) line_->setMaxLength(limit_);
@@ -535,7 +544,7 @@ class ListCtl : public Control {
       case LB_GETSEL: r = (i >= 0 && i < n) ? (list_->item(i)->isSelected() ? 1 : 0) : LB_ERR; return true;
       case LB_GETSELCOUNT: r = static_cast<LRESULT>(list_->selectedItems().size()); return true;
       case LB_GETTEXT: if (i >= 0 && i < n) r = copy_item(list_->item(i)->text(), lp); return true;
-      case LB_GETTEXTLEN: if (i >= 0 && i < n) r = list_->item(i)->text().toLatin1().size(); return true;
+      case LB_GETTEXTLEN: if (i >= 0 && i < n) r = list_->item(i)->text().toUtf8().size(); return true;
       case LB_GETCOUNT: r = n; return true;
       case LB_FINDSTRING: r = find_item(items(), i, qstr(lp), false); return true;
       case LB_FINDSTRINGEXACT: r = find_item(items(), i, qstr(lp), true); return true;
@@ -642,7 +651,7 @@ class ComboCtl : public Control {
         }
         return true;
       case WM_GETTEXT: r = copy_out(combo_->currentText(), wp, lp); return true;
-      case WM_GETTEXTLENGTH: r = combo_->currentText().toLatin1().size(); return true;
+      case WM_GETTEXTLENGTH: r = combo_->currentText().toUtf8().size(); return true;
       case CB_ADDSTRING: {
         const int at = (style_ & CBS_SORT) ? sorted_position(items(), qstr(lp)) : n;
         insert(at, qstr(lp));
@@ -680,7 +689,7 @@ class ComboCtl : public Control {
         r = i;
         return true;
       case CB_GETLBTEXT: if (i >= 0 && i < n) r = copy_item(combo_->itemText(i), lp); return true;
-      case CB_GETLBTEXTLEN: if (i >= 0 && i < n) r = combo_->itemText(i).toLatin1().size(); return true;
+      case CB_GETLBTEXTLEN: if (i >= 0 && i < n) r = combo_->itemText(i).toUtf8().size(); return true;
       case CB_FINDSTRING: r = find_item(items(), i, qstr(lp), false); return true;
       case CB_FINDSTRINGEXACT: r = find_item(items(), i, qstr(lp), true); return true;
       case CB_SELECTSTRING: {

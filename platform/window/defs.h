@@ -447,6 +447,7 @@ inline constexpr int VK_DECIMAL = 0x9E;
 inline constexpr int VK_DIVIDE = 0x9F;
 inline constexpr int VK_F1 = 0xA0;  // VK_F1 + n - 1 for Fn
 inline constexpr int VK_F12 = 0xAB;
+inline constexpr int VK_PACKET = 0xAC;  // a key that only types its text (beyond ASCII)
 
 // Message box styles; the result is the number of the button pressed.
 inline constexpr UINT MB_OK = 0;

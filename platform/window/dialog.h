@@ -65,6 +65,23 @@ WPARAM is_dlg_button_checked(HWND dialog, int id);
 // Checks `id` and unchecks the other buttons of first..last.
 void check_radio_button(HWND dialog, int first, int last, int id);
 
+// Directory listings in list boxes. A listing shows what `kinds` asks for:
+// the ordinary files of the directory whose names match the pattern, and
+// its subdirectories written "name/" after "../" (left out at the root).
+// Patterns are shell wildcards ("*", "?", "[...]") matched ignoring case;
+// names that begin with "." show only when the pattern does too. Names
+// that are not valid UTF-8 cannot be shown and are left out. The list box
+// sorts the entries, and "../" stays first.
+inline constexpr UINT DDL_FILES = 1u << 0;
+inline constexpr UINT DDL_DIRECTORIES = 1u << 1;
+// Refills list box `list_id` from `directory` (an absolute path) and shows
+// the directory in the static `static_id` (0: none). False, with the list
+// and the static left as they were, when the directory cannot be read.
+bool dlg_dir_list(HWND dialog, const std::string& directory, const std::string& pattern, int list_id,
+                  int static_id, UINT kinds);
+// The selected entry of such a list ("name" or "name/"); empty when none.
+std::string dlg_dir_select(HWND dialog, int list_id);
+
 // Returns the number of the button pressed: IDOK, IDCANCEL, IDYES, IDNO, ...
 int message_box(HWND owner, const std::string& text, const std::string& caption, UINT style);
 

@@ -175,7 +175,10 @@ void enqueue_key(QWidget* receiver, int qt_key, unsigned qt_mods, const QString&
   Window* w = window_of(receiver);
   if (!w) return;
   const auto mods = Qt::KeyboardModifiers::fromInt(static_cast<int>(qt_mods));
-  const int vk = vk_of(qt_key, mods);
+  // A key that has no code of ours but types text (a character beyond
+  // ASCII, or one composed by an input method) travels as VK_PACKET.
+  int vk = vk_of(qt_key, mods);
+  if (!vk && !text.isEmpty() && text.at(0).unicode() >= 0x80) vk = VK_PACKET;
   unsigned m = mods_of(mods);
   if (qt_key == Qt::Key_Shift) m = press ? (m | 1) : (m & ~1u);
   if (qt_key == Qt::Key_Control) m = press ? (m | 2) : (m & ~2u);

@@ -115,6 +115,7 @@ void key(int vk, unsigned modifiers, const std::string& text) {
       case VK_DOWN: qt_key = Qt::Key_Down; break;
       case VK_INSERT: qt_key = Qt::Key_Insert; break;
       case VK_DELETE: qt_key = Qt::Key_Delete; break;
+      case VK_PACKET: qt_key = Qt::Key_unknown; break;
       default: qt_key = vk; break;  // punctuation keys are their characters
     }
   }
@@ -122,17 +123,28 @@ void key(int vk, unsigned modifiers, const std::string& text) {
   if (modifiers & SHIFT) mods |= Qt::ShiftModifier;
   if (modifiers & CONTROL) mods |= Qt::ControlModifier;
   if (modifiers & ALT) mods |= Qt::AltModifier;
-  const QString qtext = QString::fromLatin1(text.c_str());
+  const QString qtext = QString::fromUtf8(text.c_str());
   enqueue_key(receiver, qt_key, mods, qtext, true);
   enqueue_key(receiver, qt_key, mods, qtext, false);
   pump();
 }
 
+// A character beyond ASCII has no key of its own: it arrives as the text of
+// a key event, as from an input method.
 void type(const std::string& text) {
-  for (char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    const int vk = std::isalpha(u) ? std::toupper(u) : u;
-    key(vk, std::isupper(u) ? SHIFT : 0, std::string(1, c));
+  for (std::size_t i = 0; i < text.size();) {
+    const auto u = static_cast<unsigned char>(text[i]);
+    std::size_t len = 1;
+    while (u >= 0x80 && i + len < text.size() &&
+           (static_cast<unsigned char>(text[i + len]) & 0xC0) == 0x80)
+      ++len;
+    if (u >= 0x80) {
+      key(VK_PACKET, 0, text.substr(i, len));
+    } else {
+      const int vk = std::isalpha(u) ? std::toupper(u) : u;
+      key(vk, std::isupper(u) ? SHIFT : 0, std::string(1, text[i]));
+    }
+    i += len;
   }
 }
 
