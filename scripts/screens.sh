@@ -8,4 +8,6 @@ cmake --build "$build" --target orv-dialog-screens orv-file-dialog-screens orv_r
 mkdir -p "$root/docs/screens"
 QT_QPA_PLATFORM=offscreen "$build/bin/orv-dialog-screens" "$root/docs/screens"
 QT_QPA_PLATFORM=offscreen "$build/bin/orv-file-dialog-screens" "$root/docs/screens"
+cmake --build "$build" --target orv-pdsetup-screen
+QT_QPA_PLATFORM=offscreen "$build/bin/orv-pdsetup-screen" "$root/docs/screens"
 ls "$root/docs/screens"

@@ -2,6 +2,8 @@
 //
 //   orvanta-tool dump FILE                  the song as text (docs/orvanta-tool.md)
 //   orvanta-tool convert [OPTIONS] IN OUT   reads a song or MIDI file, writes either
+//   orvanta-tool play FILE [OPTIONS]        plays it through the port driver (play_command.cpp)
+//   orvanta-tool render FILE OUT.wav        renders it through the built-in synthesizer
 //
 // A name containing ".MID" (any case) is a Standard MIDI File.
 //
@@ -17,6 +19,7 @@
 #include "files/midifile.h"
 #include "song/host.h"
 #include "song/seq.h"
+#include "tools/commands.h"
 #include "tools/songdump.h"
 
 namespace {
@@ -42,6 +45,10 @@ const char* message_text(int id) {
     case MSG_CANT_OPEN_FILE: return "Can't Open File";
     case MSG_MAP_FULL: return "Map is full.";
     case MSG_BAR_DEFINED: return "That bar has been defined.";
+    case 108: return "Problem Allocating MIDI In Buffer";
+    case 109: return "Problem Allocating MIDI Out Buffer";
+    case 112: return "Can't setup your MIDI port.";
+    case 114: return "Problem Allocating MIDI Tempo Buffer";
     default: return nullptr;
   }
 }
@@ -81,6 +88,8 @@ int usage() {
                "usage: %s dump FILE\n"
                "       %s convert [--merge] [--no-tempo] [--no-meter] [--selected] IN OUT\n",
                program, program);
+  std::fprintf(stderr, "       %s play FILE [--backend NAME] [--connect [N=]PORT]... [--capture OUT.tsv]\n", program);
+  std::fprintf(stderr, "       %s render FILE OUT.wav\n", program);
   return 2;
 }
 
@@ -147,6 +156,8 @@ int convert_command(int argc, char** argv) {
 
 }  // namespace
 
+bool orv::tool::load_song_or_midi(const std::string& path) { return load(path); }
+
 int main(int argc, char** argv) {
   StderrReporter reporter;
   install_reporter(&reporter);
@@ -156,5 +167,7 @@ int main(int argc, char** argv) {
   const std::string command = argc > 1 ? argv[1] : "";
   if (command == "dump" && argc == 3) return dump(argv[2]);
   if (command == "convert") return convert_command(argc, argv);
+  if (command == "play") return orv::tool::play_command(argc, argv);
+  if (command == "render") return orv::tool::render_command(argc, argv);
   return usage();
 }

@@ -70,6 +70,7 @@ class Backend {
 
  protected:
   friend class DriverCore;
+  friend class TapBackend;  // tap.h: hands every call on to the backend it wraps
 
   // Opens the client and the ports. Returns an empty string, or what went
   // wrong in words.

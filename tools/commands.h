@@ -1,0 +1,18 @@
+// The orvanta-tool subcommands that live in files of their own, and what
+// they share with the tool's main file. Each takes main()'s arguments
+// (argv[1] is the subcommand) and returns the exit status: 0 done, 1 a file
+// or the driver failed, 2 a wrong command line.
+#pragma once
+
+#include <string>
+
+namespace orv::tool {
+
+// Reads a song or MIDI file into the model as dump and convert do; false
+// when it could not (and what went wrong has been said).
+bool load_song_or_midi(const std::string& path);
+
+int play_command(int argc, char** argv);
+int render_command(int argc, char** argv);
+
+}  // namespace orv::tool
