@@ -5,6 +5,7 @@
 
 #include "engine/getdata.h"
 #include "engine/port.h"
+#include "engine/record.h"
 #include "song/edit.h"
 #include "song/timebase.h"
 
@@ -210,10 +211,7 @@ TransportViews& transport_views() {
   return installed_views ? *installed_views : silent;
 }
 
-RecordHooks& record_hooks() {
-  static RecordHooks none;
-  return installed_hooks ? *installed_hooks : none;
-}
+RecordHooks& record_hooks() { return installed_hooks ? *installed_hooks : recorder_hooks(); }
 
 void install_transport_views(TransportViews* views) { installed_views = views; }
 void install_record_hooks(RecordHooks* hooks) { installed_hooks = hooks; }
@@ -360,6 +358,9 @@ void on_position(ticks_t position) {
   if (!port_is_open() || in_position) return;
   if (is_running() && !disable_playback) {
     in_position = true;
+    // A take also reads on every position, so that a system exclusive
+    // message whose data stopped is ended in time.
+    if (recording) record_hooks().read_input();
     if (seqinfo.stop_enabled && position >= seqinfo.stop_time) {
       stop_key();
     } else {

@@ -17,8 +17,10 @@
 // between the redraws it asks for.
 //
 // Everything runs on the program's thread. The windows, the recorder and
-// the preview timer are reached through the small interfaces below, each
-// with a silent stand-in until the layer that owns it installs its own.
+// the preview timer are reached through the small interfaces below. The
+// windows and the timer have a silent stand-in until the layer that owns
+// them installs its own; the recorder is engine/record.h's unless a test
+// installs another.
 #pragma once
 
 #include <cstdint>
@@ -63,7 +65,8 @@ class RecordHooks {
   virtual ~RecordHooks() = default;
   // Key r while stopped, after the click and lead-in are set for recording.
   virtual void start_recording() {}
-  // The driver has input waiting in the sequencer stream's ring.
+  // The driver has input waiting in the sequencer stream's ring; also
+  // called on every position while recording.
   virtual void read_input() {}
   // The transport stopped while recording and not paused.
   virtual void finish_recording() {}

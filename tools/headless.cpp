@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "engine/getdata.h"
+#include "engine/notify.h"
 #include "engine/port.h"
 #include "engine/transport.h"
 #include "platform/portdrv/driver.h"
@@ -19,43 +20,6 @@ namespace {
 
 using portdrv::Nanos;
 
-// The driver's notifications, queued from its threads and handed to the
-// engine on this one.
-class NotificationQueue : public portdrv::NotificationSink {
- public:
-  void post(unsigned msg, std::uintptr_t wparam, std::intptr_t lparam) override {
-    {
-      std::lock_guard lock(mu_);
-      queue_.emplace_back(msg, wparam, lparam);
-    }
-    cv_.notify_one();
-  }
-  void wait(std::chrono::milliseconds most) {
-    std::unique_lock lock(mu_);
-    cv_.wait_for(lock, most, [&] { return !queue_.empty(); });
-  }
-  // Hands every queued notification to the engine; true when the
-  // transport stopped among them.
-  bool pump() {
-    bool stopped = false;
-    for (;;) {
-      std::tuple<unsigned, std::uintptr_t, std::intptr_t> n;
-      {
-        std::lock_guard lock(mu_);
-        if (queue_.empty()) return stopped;
-        n = queue_.front();
-        queue_.pop_front();
-      }
-      handle_notification(std::get<0>(n), std::get<1>(n), std::get<2>(n));
-      stopped |= std::get<0>(n) == portdrv::NOTIFY_STOPPED;
-    }
-  }
-
- private:
-  std::mutex mu_;
-  std::condition_variable cv_;
-  std::deque<std::tuple<unsigned, std::uintptr_t, std::intptr_t>> queue_;
-};
 
 // Steps of the simulated clock: half the shortest time between two
 // position notifications, so the ring is fed as often as in real time.

@@ -4,6 +4,7 @@
 //   orvanta-tool convert [OPTIONS] IN OUT   reads a song or MIDI file, writes either
 //   orvanta-tool play FILE [OPTIONS]        plays it through the port driver (play_command.cpp)
 //   orvanta-tool render FILE OUT.wav        renders it through the built-in synthesizer
+//   orvanta-tool record FILE.sng --seconds N   records the driver's inputs into a song file
 //
 // A name containing ".MID" (any case) is a Standard MIDI File.
 //
@@ -90,6 +91,7 @@ int usage() {
                program, program);
   std::fprintf(stderr, "       %s play FILE [--backend NAME] [--connect [N=]PORT]... [--capture OUT.tsv]\n", program);
   std::fprintf(stderr, "       %s render FILE OUT.wav\n", program);
+  std::fprintf(stderr, "       %s record FILE.sng --seconds N [--backend NAME] [--track K] [--connect-input PORT]...\n", program);
   return 2;
 }
 
@@ -169,5 +171,6 @@ int main(int argc, char** argv) {
   if (command == "convert") return convert_command(argc, argv);
   if (command == "play") return orv::tool::play_command(argc, argv);
   if (command == "render") return orv::tool::render_command(argc, argv);
+  if (command == "record") return orv::tool::record_command(argc, argv);
   return usage();
 }

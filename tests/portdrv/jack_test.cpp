@@ -2,21 +2,16 @@
 // under a name of its own, plays a song with tempo changes and a ramp
 // through the jack backend into a client of its own that records the frame
 // of every event, and compares each with the frame the conductor gives.
-#include <fcntl.h>
 #include <jack/jack.h>
 #include <jack/midiport.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <random>
 #include <thread>
 
+#include "tests/common/dummy_jack.h"
 #include "tests/portdrv/fixture.h"
 
 namespace orv::portdrv::test {
@@ -25,68 +20,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr std::uint32_t RATE = 48000;
-
-// A dummy JACK server, stopped on every way out.
-class DummyServer {
- public:
-  DummyServer(std::uint32_t period, bool realtime) {
-    std::random_device rd;
-    name_ = "orvtest-" + std::to_string(::getpid()) + "-" + std::to_string(rd() % 1000000);
-    const std::string p = std::to_string(period), r = std::to_string(RATE);
-    std::vector<std::string> args = {"jackd", "-n", name_};
-    if (!realtime) args.push_back("-r");
-    for (const char* a : {"-d", "dummy", "-C", "0", "-P", "0", "-r"}) args.push_back(a);
-    args.push_back(r);
-    args.push_back("-p");
-    args.push_back(p);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      // The server goes with the test, however the test ends.
-      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-      const int null = ::open("/dev/null", O_WRONLY);
-      ::dup2(null, 1);
-      ::dup2(null, 2);
-      ::execvp("jackd", argv.data());
-      ::_exit(127);
-    }
-    if (pid_ < 0) pid_ = 0;
-  }
-  ~DummyServer() {
-    if (client_) jack_client_close(client_);
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      for (int i = 0; i < 200 && ::waitpid(pid_, nullptr, WNOHANG) == 0; ++i) std::this_thread::sleep_for(10ms);
-      if (::waitpid(pid_, nullptr, WNOHANG) == 0) {
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
-      }
-    }
-  }
-  // Waits until a client can connect (the server is up), at most 5 s.
-  jack_client_t* connect(const char* client_name) {
-    for (int i = 0; pid_ > 0 && i < 250; ++i) {
-      if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
-        pid_ = 0;  // it exited
-        break;
-      }
-      jack_status_t status{};
-      client_ = jack_client_open(client_name, static_cast<jack_options_t>(JackNoStartServer | JackServerName),
-                                 &status, name_.c_str());
-      if (client_) return client_;
-      std::this_thread::sleep_for(20ms);
-    }
-    return nullptr;
-  }
-  const std::string& name() const { return name_; }
-
- private:
-  std::string name_;
-  pid_t pid_ = 0;
-  jack_client_t* client_ = nullptr;
-};
 
 // Records the absolute frame of every MIDI event it receives, and the
 // periods the server skipped.
@@ -155,15 +88,12 @@ struct Outcome {
 };
 
 Outcome play_through_jack(std::uint32_t period) {
-  // Connection attempts while the server starts are expected to fail.
-  jack_set_error_function([](const char*) {});
-  jack_set_info_function([](const char*) {});
   Outcome out;
-  std::unique_ptr<DummyServer> server;
+  std::unique_ptr<orv::test::DummyJack> server;
   Recorder rec;
   for (bool realtime : {true, false}) {
-    server = std::make_unique<DummyServer>(period, realtime);
-    if ((rec.client = server->connect("recorder"))) break;
+    server = std::make_unique<orv::test::DummyJack>(RATE, period, realtime);
+    if ((rec.client = server->open_client("recorder"))) break;
   }
   if (!rec.client) {
     out.why = "jackd -d dummy did not start";

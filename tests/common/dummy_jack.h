@@ -1,0 +1,92 @@
+// A JACK server of the test's own: `jackd -d dummy` under a name nobody
+// else uses, started in the constructor and stopped in the destructor, with
+// the clients the test opened on it closed first. Connection attempts while
+// the server starts up are expected to fail and are not printed.
+#pragma once
+
+#include <fcntl.h>
+#include <jack/jack.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace orv::test {
+
+class DummyJack {
+ public:
+  DummyJack(std::uint32_t rate, std::uint32_t period, bool realtime) {
+    jack_set_error_function([](const char*) {});
+    jack_set_info_function([](const char*) {});
+    std::random_device rd;
+    name_ = "orvrec-" + std::to_string(::getpid()) + "-" + std::to_string(rd() % 1000000);
+    std::vector<std::string> args = {"jackd", "-n", name_};
+    if (!realtime) args.push_back("-r");
+    for (const char* a : {"-d", "dummy", "-C", "0", "-P", "0", "-r"}) args.push_back(a);
+    args.push_back(std::to_string(rate));
+    args.push_back("-p");
+    args.push_back(std::to_string(period));
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      // The server goes with the test, however the test ends.
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+      const int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, 1);
+      ::dup2(null, 2);
+      ::execvp("jackd", argv.data());
+      ::_exit(127);
+    }
+    if (pid_ < 0) pid_ = 0;
+  }
+  ~DummyJack() {
+    for (jack_client_t* c : clients_) jack_client_close(c);
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    for (int i = 0; i < 200 && ::waitpid(pid_, nullptr, WNOHANG) == 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (::waitpid(pid_, nullptr, WNOHANG) == 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  DummyJack(const DummyJack&) = delete;
+  DummyJack& operator=(const DummyJack&) = delete;
+
+  // A client on the server, once the server takes clients (at most 5 s);
+  // null when it never does or has exited.
+  jack_client_t* open_client(const char* client_name) {
+    for (int i = 0; pid_ > 0 && i < 250; ++i) {
+      if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
+        pid_ = 0;
+        break;
+      }
+      jack_status_t status{};
+      jack_client_t* c = jack_client_open(client_name, static_cast<jack_options_t>(JackNoStartServer | JackServerName),
+                                          &status, name_.c_str());
+      if (c) {
+        clients_.push_back(c);
+        return c;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return nullptr;
+  }
+  const std::string& name() const { return name_; }
+
+ private:
+  std::string name_;
+  pid_t pid_ = 0;
+  std::vector<jack_client_t*> clients_;
+};
+
+}  // namespace orv::test

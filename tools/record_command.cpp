@@ -1,0 +1,244 @@
+// orvanta-tool record FILE.sng --seconds N [--backend NAME] [--track K] [--connect-input PORT]
+//
+// Records what arrives at the driver's first input into track K (1..64,
+// default 1) of the song in FILE.sng (a new song when the file does not
+// exist) for N seconds, keeps the take by the song's recording options
+// (overdub, replace or punch) and saves the song back. The song plays
+// while it records, as in the program. `--connect-input` links a JACK or
+// ALSA port to the input by name, instead of the configured links; it may
+// be given more than once. An interrupt ends the take early; it is kept.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "engine/getdata.h"
+#include "engine/notify.h"
+#include "engine/port.h"
+#include "engine/record.h"
+#include "engine/transport.h"
+#include "files/filemenu.h"
+#include "files/loadfile.h"
+#include "platform/portdrv/config.h"
+#include "platform/portdrv/driver.h"
+#include "platform/portdrv/virtual/virtual.h"
+#include "song/host.h"
+#include "tools/commands.h"
+
+namespace orv::tool {
+namespace {
+
+using portdrv::Nanos;
+
+std::atomic<bool> interrupted{false};
+extern "C" void on_record_interrupt(int) { interrupted = true; }
+
+int usage() {
+  std::fprintf(stderr,
+               "usage: orvanta-tool record FILE.sng --seconds N [--backend NAME] [--track K] "
+               "[--connect-input PORT]...\n");
+  return 2;
+}
+
+
+// Answers "Save recording?" with Yes; everything else goes to the tool's
+// own reporter.
+class KeepTheTake : public Reporter {
+ public:
+  explicit KeepTheTake(Reporter& inner) : inner_(inner) {}
+  int show(const Report& r) override { return r.kind == ReportKind::Question ? IDYES : inner_.show(r); }
+
+ private:
+  Reporter& inner_;
+};
+
+// The message loop of the run: real time, or the virtual backend's clock
+// moved on step by step as fast as the machine allows.
+class Loop {
+ public:
+  Loop(NotificationQueue& queue, portdrv::VirtualBackend* virt) : queue_(queue), virt_(virt) {}
+  void step() {
+    if (virt_) virt_->advance(kVirtualStep);
+    else queue_.wait(kRealWait);
+    queue_.pump();
+  }
+  // Steps until `done` or `seconds` have passed on the loop's clock.
+  template <typename Done>
+  void run_for(double seconds, Done done) {
+    const auto length = static_cast<std::int64_t>(seconds * 1e9);
+    const std::int64_t start = now();
+    while (!done() && now() - start < length) step();
+  }
+
+ private:
+  static constexpr Nanos kVirtualStep = Nanos::from_ms(5);
+  static constexpr std::chrono::milliseconds kRealWait{5};
+
+  std::int64_t now() const {
+    if (virt_) return virt_->clock().ns;
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
+
+  NotificationQueue& queue_;
+  portdrv::VirtualBackend* virt_;
+};
+
+// How long the stop may take to come back as the driver's notification.
+constexpr double kStopWaitSeconds = 2;
+
+struct Options {
+  std::string file;
+  double seconds = 0;
+  std::string backend;
+  int track = 1;
+  std::vector<std::string> inputs;
+};
+
+bool parse_number(const std::string& text, double& value) {
+  std::size_t used = 0;
+  try {
+    value = std::stod(text, &used);
+  } catch (const std::exception&) {
+    return false;
+  }
+  return used == text.size();
+}
+
+// 0 when the options are good, else the exit status.
+int parse(int argc, char** argv, Options& o) {
+  bool have_seconds = false;
+  for (int i = 2; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool has_value = i + 1 < argc;
+    if (arg == "--seconds" && has_value) {
+      if (!parse_number(argv[++i], o.seconds) || !(o.seconds > 0)) {
+        std::fprintf(stderr, "orvanta-tool: --seconds %s: give a number of seconds above 0\n", argv[i]);
+        return 2;
+      }
+      have_seconds = true;
+    } else if (arg == "--backend" && has_value) {
+      o.backend = argv[++i];
+      const auto names = portdrv::backend_names();
+      if (std::find(names.begin(), names.end(), o.backend) == names.end()) {
+        std::fprintf(stderr, "orvanta-tool: no backend called %s in this build\n", o.backend.c_str());
+        return 2;
+      }
+    } else if (arg == "--track" && has_value) {
+      double k = 0;
+      if (!parse_number(argv[++i], k) || k < 1 || k > MAXTRACKS || k != static_cast<int>(k)) {
+        std::fprintf(stderr, "orvanta-tool: --track %s: give a track 1..%d\n", argv[i], MAXTRACKS);
+        return 2;
+      }
+      o.track = static_cast<int>(k);
+    } else if (arg == "--connect-input" && has_value) {
+      o.inputs.emplace_back(argv[++i]);
+    } else if (arg.starts_with("--")) {
+      const bool known = arg == "--seconds" || arg == "--backend" || arg == "--track" || arg == "--connect-input";
+      std::fprintf(stderr, "orvanta-tool: %s %s\n", known ? "missing value after" : "unknown option", arg.c_str());
+      return usage();
+    } else if (o.file.empty()) {
+      o.file = arg;
+    } else {
+      return usage();
+    }
+  }
+  if (o.file.empty() || !have_seconds) return usage();
+  if (is_midi_file_name(o.file)) {
+    std::fprintf(stderr, "orvanta-tool: %s: record writes a song file, not a MIDI file\n", o.file.c_str());
+    return 2;
+  }
+  return 0;
+}
+
+portdrv::Config config_for(const Options& o) {
+  const std::string path = portdrv::default_config_path();
+  std::vector<std::string> problems;
+  portdrv::Config config = portdrv::read_config(path, &problems);
+  for (const std::string& p : problems) std::fprintf(stderr, "orvanta-tool: %s: %s\n", path.c_str(), p.c_str());
+  if (config.setup.inputs.empty()) config.setup.inputs.push_back({config.setup.client_name + " In 1", {}});
+  if (!o.inputs.empty()) config.setup.inputs[0].connect = o.inputs;
+  if (!o.backend.empty()) config.backends = {o.backend};
+  return config;
+}
+
+// Opens the driver on the first backend that starts, records, and closes.
+// False when nothing could record.
+bool record_take(const Options& o, const portdrv::Config& config) {
+  std::vector<std::string> backends = config.backends;
+  if (o.backend.empty() && std::find(backends.begin(), backends.end(), "null") == backends.end())
+    backends.push_back("null");
+  for (const std::string& name : backends) {
+    std::unique_ptr<portdrv::Backend> backend = portdrv::make_backend(name);
+    if (!backend) continue;
+    auto* virt = dynamic_cast<portdrv::VirtualBackend*>(backend.get());
+    portdrv::DriverOptions options;
+    options.config = config;
+    options.backend = std::move(backend);
+    options.resolution = seqinfo.resolution;
+    portdrv::Driver driver(std::move(options));
+    NotificationQueue queue;
+    if (!port_open(driver, queue)) {
+      for (const portdrv::BackendFailure& f : driver.backend_failures())
+        std::fprintf(stderr, "orvanta-tool: %s: %s\n", f.backend.c_str(), f.reason.c_str());
+      continue;
+    }
+    Loop loop(queue, virt);
+    queue.pump();
+    select_only_track(o.track - 1);
+    curtime = 0;
+    mark_dirty();
+    transport_key(TransportKey::Record);
+    const bool started = recording && is_running();
+    if (started) {
+      loop.run_for(o.seconds, [] { return interrupted.load() || !recording; });
+      transport_key(TransportKey::Stop);
+      loop.run_for(kStopWaitSeconds, [] { return !recording; });
+    }
+    // A driver that never said it stopped still ends the take.
+    if (recording) finish_recording();
+    port_close();
+    if (!started) std::fprintf(stderr, "orvanta-tool: %s: the transport did not start\n", name.c_str());
+    return started;
+  }
+  return false;
+}
+
+}  // namespace
+
+int record_command(int argc, char** argv) {
+  Options o;
+  if (const int status = parse(argc, argv, o)) return status;
+  if (std::filesystem::exists(o.file) && !load_song_or_midi(o.file)) return 1;
+  const portdrv::Config config = config_for(o);
+
+  Reporter& tool_reporter = reporter();
+  KeepTheTake keep(tool_reporter);
+  install_reporter(&keep);
+  install_song_events(&engine_song_events());
+  program_ready = true;
+  // Rewinding after the stop would only send the settings once more.
+  seqinfo.auto_rewind = 0;
+  std::signal(SIGINT, on_record_interrupt);
+  std::signal(SIGTERM, on_record_interrupt);
+  const bool recorded = record_take(o, config);
+  std::signal(SIGINT, SIG_DFL);
+  std::signal(SIGTERM, SIG_DFL);
+  program_ready = false;
+  install_song_events(nullptr);
+  install_reporter(&tool_reporter);
+  if (!recorded) return 1;
+  std::printf("track %d holds %u events\n", o.track, patinfo[o.track - 1].num_events() - 1);
+  return save_song_file(o.file) ? 0 : 1;
+}
+
+}  // namespace orv::tool
