@@ -19,8 +19,10 @@ build: configure
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j$$(nproc)
 
+# Without ARGS the program opens the demo song from its own directory.
 run: build
-	@$(BUILD_DIR)/bin/orvanta $(ARGS)
+	@if [ -n "$(ARGS)" ]; then $(BUILD_DIR)/bin/orvanta $(ARGS); \
+	else cd $(BUILD_DIR)/bin/resources/demo && ../../orvanta DEMO.SNG; fi
 
 bench: build
 	@for b in $(BUILD_DIR)/bin/bench_*; do echo "== $$b"; $$b; done

@@ -24,6 +24,9 @@ libasound2-dev
 midicsv
 openttd-openmsx
 planetblupi-music-midi
+xvfb
+xdotool
+imagemagick
 "
 
 missing=""

@@ -1,60 +1,353 @@
-// Orvanta's entry point. Until the main window exists it runs a short
-// headless demonstration of the song model and says so.
-#include <cstdio>
+#include "shell/orvanta.h"
 
+
+#include "engine/getdata.h"
+#include "engine/port.h"
+#include "engine/record.h"
+#include "engine/transport.h"
+#include "files/dialogdirs.h"
+#include "files/filedlg.h"
+#include "files/filemenu.h"
+#include "files/loadfile.h"
+#include "platform/portdrv/driver.h"
+#include "platform/window/draw.h"
+#include "platform/window/menu.h"
+#include "platform/window/window.h"
+#include "shell/commands.h"
+#include "shell/conductdlg.h"
+#include "shell/messages.h"
+#include "shell/midioptdlg.h"
+#include "shell/redraw.h"
+#include "shell/registry.h"
+#include "shell/screen.h"
 #include "song/conduct.h"
-#include "song/edit.h"
 #include "song/host.h"
 #include "song/seq.h"
 #include "song/timebase.h"
 
+namespace orv {
+
+win::HWND hwnd_frame;
+win::HWND hwnd_transport;
+win::HWND keyboard_window;
+win::HACCEL frame_accel;
+
 namespace {
 
-using namespace orv;
+using namespace win;
 
-void show_track(int trk) {
-  std::printf("Track %d \"%s\":\n", trk + 1, track_name(trk));
-  const EVENT* e = patinfo[trk].begaddr();
-  for (std::uint32_t i = 0; i < patinfo[trk].num_events(); ++i, ++e) {
-    const std::string at = format_position(e->time);
-    if (e->is_note_on())
-      std::printf("  %s  note %3u vel %3u  length %s\n", at.c_str(), unsigned{e->note()},
-                  unsigned{e->velocity()}, format_length(e->time, note_duration(e)).c_str());
-    else if (e->is_end())
-      std::printf("  %s  end of track\n", at.c_str());
+// ---- the seams the engine and the file commands call -------------------------------------
+
+// Driver notifications arrive on the driver's thread and are posted to the
+// frame, which hands them to the engine on the program's thread.
+class FrameSink : public portdrv::NotificationSink {
+ public:
+  void post(unsigned msg, std::uintptr_t wparam, std::intptr_t lparam) override {
+    post_message(frame, msg, wparam, lparam);
   }
+  HWND frame;
+};
+
+class ShellViews : public TransportViews {
+ public:
+  void show_pressed(TransportButton) override { redraw_transport(); }
+  void redraw_transport() override { invalidate_rect(hwnd_transport, nullptr, true); }
+  void redraw_position() override { redraw_transport(); }
+  void show_beat(std::int32_t) override { redraw_transport(); }
+  void redraw_tempo() override {
+    redraw_transport();
+    refresh_tempo_dialog();
+  }
+  void redraw_meter() override { redraw_transport(); }
+  void redraw_sync() override { redraw_transport(); }
+  void refresh_position_windows() override { notify_position(HWND{}, -1); }
+  void refresh_time_windows() override { notify_located(); }
+  void redraw_tempo_window() override { post_message(hwnd_tempo, WM_COMMAND, CMD_REDRAW, make_lparam(-1, 0)); }
+  void redraw_song_editor() override { post_message(hwnd_songedit, WM_COMMAND, CMD_REDRAW, make_lparam(-1, 0)); }
+  void redraw_track_sheet() override { post_message(hwnd_trksheet, WM_COMMAND, CMD_REDRAW, 0); }
+  void stream_rebuilt() override { notify_stream_rebuilt(); }
+  void follow_track(int trk) override { notify_follow_track(trk); }
+  void beep() override { message_beep(); }
+};
+
+// MIDI input while not recording goes to the active window: a dialog that
+// learns a value, or else the active editor window.
+class ShellRecordViews : public RecordViews {
+ public:
+  void input_command(int command, std::uint16_t value) override {
+    HWND target = get_active_window();
+    if (!target || target == hwnd_frame) target = handle_from<HWND>(send_message(hwnd_mdi_client, WM_MDIGETACTIVE));
+    if (target) send_message(target, WM_COMMAND, static_cast<WPARAM>(command), value);
+  }
+  void take_finished(int trk) override { refresh_all_views(trk); }
+};
+
+class FrameTimer : public PreviewTimer {
+ public:
+  void start(int ms) override { set_timer(hwnd_frame, TIMER_NOTE, static_cast<UINT>(ms)); }
+  void stop() override { kill_timer(hwnd_frame, TIMER_NOTE); }
+};
+
+// The song's news: the engine's, and after a reset every view redrawn.
+class ShellSongEvents : public SongEvents {
+ public:
+  bool recording() const override { return engine_song_events().recording(); }
+  void tempo_changed_while_recording(std::uint16_t bpm) override {
+    engine_song_events().tempo_changed_while_recording(bpm);
+  }
+  void song_was_reset() override {
+    engine_song_events().song_was_reset();
+    refresh_all_views(-1);
+  }
+};
+
+// The file commands' dialogs, and what follows a load, on the frame.
+class ShellFileHost : public DialogFileHost {
+ public:
+  bool transport_running() const override { return is_running(); }
+  void send_track_settings() override {
+    if (port_is_open()) orv::send_track_settings(SettingsChoice::All);
+  }
+  void song_replaced() override {
+    curtime = 0;
+    mark_dirty();
+    refresh_all_views(-1);
+    redraw_transport();
+  }
+  void song_renewed() override {
+    if (!is_running()) {
+      curtime = 0;
+      mark_dirty();
+    }
+    refresh_all_views(-1);
+  }
+  void redraw_transport() override { invalidate_rect(hwnd_transport, nullptr, true); }
+  void title_changed(const std::string& title) override { set_window_text(hwnd_frame, title); }
+  // A MIDI file is read or written after its options dialog; closing that
+  // dialog without Continue leaves the file alone.
+  int import_midi_file(const std::string& path) override {
+    return run_midi_options_dialog(hwnd_frame) ? FileHost::import_midi_file(path) : 0;
+  }
+  int export_midi_file(const std::string& path) override {
+    return run_export_dialog(hwnd_frame) ? FileHost::export_midi_file(path) : 0;
+  }
+};
+
+struct Program {
+  std::unique_ptr<portdrv::Driver> driver;
+  FrameSink sink;
+  ShellViews views;
+  ShellRecordViews record_views;
+  FrameTimer note_timer;
+  ShellSongEvents song_events;
+  ShellFileHost file_host;
+  BoxReporter reporter;
+};
+
+const char* transport_state() {
+  if (!is_running()) return "Stopped";
+  if (recording) return paused ? "Paused" : "Recording";
+  return port_driver().get_parameter(PARAM_SPEED) == portdrv::SPEED_FAST ? "Fast forward" : "Playing";
+}
+
+// ---- window classes ---------------------------------------------------------------------
+
+bool register_frame_classes() {
+  if (!class_exists("Orvanta")) {
+    WNDCLASS wc;
+    wc.name = "Orvanta";
+    wc.proc = ORVANTAWNDPROC;
+    wc.class_extra = 2;
+    wc.background = get_sys_color_brush(COLOR_APPWORKSPACE);
+    wc.cursor = load_cursor(IDC_ARROW);
+    wc.icon = "OrvIcon";
+    wc.menu_name = "Orvanta";
+    if (!register_class(wc)) return false;
+  }
+  if (!class_exists("Transport")) {
+    WNDCLASS wc;
+    wc.name = "Transport";
+    wc.proc = TRANSPORTWNDPROC;
+    wc.style = CS_OWNDC | CS_HREDRAW | CS_VREDRAW;
+    wc.background = get_stock_brush(LTGRAY_BRUSH);
+    wc.cursor = load_cursor(IDC_ARROW);
+    if (!register_class(wc)) return false;
+  }
+  return register_editor_classes();
+}
+
+void frame_create(HWND hwnd) {
+  frame_accel = load_accelerators("OrvantaMenu");
+  compute_layout(hwnd);
+  load_fonts();
+  CLIENTCREATESTRUCT ccs;
+  ccs.window_menu = get_sub_menu(get_menu(hwnd), WINDOW_MENU_POSITION);
+  ccs.first_child_id = FIRST_CHILD_ID;
+  const UINT style = WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_HSCROLL | WS_VSCROLL;
+  hwnd_mdi_client =
+      create_window("MDIClient", "", style, 0, 0, 0, 0, hwnd, ID_MDI_CLIENT, reinterpret_cast<LPARAM>(&ccs));
+  show_window(hwnd_mdi_client, SW_SHOW);
+}
+
+void frame_destroy() {
+  kill_timer(hwnd_frame, TIMER_REBUILD);
+  kill_timer(hwnd_frame, TIMER_NOTE);
+  program_ready = false;
+  port_close();
+  install_transport_views(nullptr);
+  install_record_views(nullptr);
+  install_preview_timer(nullptr);
+  install_redraw_handler(nullptr);
+  install_file_host(nullptr);
+  install_song_events(nullptr);
+  install_reporter(nullptr);
+  free_fonts();
+  forget_windows();
+  hwnd_frame = hwnd_transport = keyboard_window = HWND{};
+  post_quit_message(0);
+}
+
+void frame_size(int width, int height) {
+  move_window(hwnd_mdi_client, 0, transport_height, width, std::max(0, height - transport_height));
+  move_window(hwnd_transport, -1, -1, width + 2, transport_height + 1);
+  invalidate_rect(hwnd_transport, nullptr, true);
+  send_message(hwnd_mdi_client, WM_MDIICONARRANGE);
 }
 
 }  // namespace
 
-int main() {
-  std::puts(
-      "Orvanta: the main window is not built yet; this is a headless demonstration\n"
-      "of the song model (tracks, storage primitives, meter map and tempo map).\n");
-  build_seqdefault();
-  song_reset();
-  std::printf("New song: %u bpm, %u/%u, %u ticks per quarter note\n\n", unsigned{seqinfo.tempo},
-              unsigned{seqinfo.meter_num}, unsigned{seqinfo.meter_den},
-              unsigned{seqinfo.resolution});
+bool transport_key_down(int vk) {
+  std::optional<TransportKey> key;
+  if (vk >= VK_F1 && vk <= VK_F12) key = transport_key_for_function(vk - VK_F1 + 1);
+  else if (vk < 0x80) key = transport_key_for_char(vk);
+  if (!key) return false;
+  transport_key(*key);
+  return true;
+}
 
-  // A rising phrase of quarter notes on track 1.
-  std::snprintf(trkinfo[0].name, TRACK_NAME_SIZE, "Melody");
-  const std::uint8_t phrase[] = {60, 62, 64, 65, 67, 65, 64, 62, 60};
-  ticks_t t = 0;
-  for (std::uint8_t note : phrase) {
-    insert_event(0, make_event(0x90, t, note, 96), 400);
-    t += 480;
+LRESULT ORVANTAWNDPROC(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (handle_notification(msg, wp, lp)) return 0;
+  switch (msg) {
+    case WM_CREATE: frame_create(hwnd); return 0;
+    case WM_DESTROY: frame_destroy(); return 0;
+    case WM_SIZE: frame_size(point_x(lp), point_y(lp)); return 0;
+    case WM_ACTIVATE:
+      if (wp && port_is_open()) own_tempo_map = port_driver().attach_conductor(seq_handle(), &tempobuf);
+      return def_frame_proc(hwnd, hwnd_mdi_client, msg, wp, lp);
+    case WM_CLOSE:
+      if (ask_to_save()) destroy_window(hwnd);
+      return 0;
+    case WM_QUERYENDSESSION: return ask_to_save() ? 1 : 0;
+    case WM_KEYDOWN:
+      if (is_window(keyboard_window)) send_message(keyboard_window, msg, wp, lp);
+      else transport_key_down(static_cast<int>(wp));
+      return 0;
+    case WM_TIMER:
+      if (wp == TIMER_REBUILD && !disable_playback) timer_tick();
+      if (wp == TIMER_NOTE) {
+        kill_timer(hwnd, TIMER_NOTE);
+        note_timer_fired();
+      }
+      return 0;
+    case WM_INITMENU: init_menu(get_menu(hwnd)); return 0;
+    case WM_COMMAND:
+      switch (dispatch_command(hwnd, loword(wp))) {
+        case Dispatch::Handled: return 0;
+        case Dispatch::HandledThenDefault: return def_window_proc(hwnd, msg, wp, lp);
+        case Dispatch::Unknown: return def_frame_proc(hwnd, hwnd_mdi_client, msg, wp, lp);
+      }
+      return 0;
+    default: return def_frame_proc(hwnd, hwnd_mdi_client, msg, wp, lp);
   }
-  show_track(0);
+}
 
-  // Two bars of 3/4 from bar 3 on, and a tempo ramp from 120 to 132 over two bars.
-  meter_map_insert(3, 3, 4);
-  conductor_insert(3840, COND_TEMPO, 132);
-  recompute_intermediate_tempos();
-  std::printf("\nWith 3/4 from bar 3: tick 3840 is %s, tick 5280 is %s\n",
-              format_position(3840).c_str(), format_position(5280).c_str());
-  int ramps = 0;
-  for (int i = 0; i < num_cond; ++i) ramps += conductor()[i].kind == COND_RAMP;
-  std::printf("Tempo 120 at bar 1 to 132 at bar 3: %d intermediate tempo steps\n", ramps);
+// The transport strip until its own buttons and read-outs are built: the
+// state, the position, the tempo and the meter.
+LRESULT TRANSPORTWNDPROC(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg != WM_PAINT) return def_window_proc(hwnd, msg, wp, lp);
+  PAINTSTRUCT ps;
+  const HDC dc = begin_paint(hwnd, ps);
+  LOGFONT lf;
+  lf.height = -(transport_height * 3 / 5);
+  lf.face = "DIGITAL";
+  const HFONT digits = create_font(lf);
+  lf.height = -(transport_height * 2 / 5);
+  lf.face = "RMN";
+  const HFONT text = create_font(lf);
+  set_bk_mode(dc, TRANSPARENT);
+  const HFONT old = select_object(dc, text);
+  const int y = transport_height / 4;
+  text_out(dc, char_width, y, transport_state());
+  select_object(dc, digits);
+  text_out(dc, char_width * 14, transport_height / 6, format_position(curtime));
+  select_object(dc, text);
+  text_out(dc, char_width * 28, y,
+           "Tempo " + std::to_string(unsigned{seqinfo.tempo}) + "   Meter " +
+               std::to_string(unsigned{seqinfo.meter_num}) + "/" + std::to_string(unsigned{seqinfo.meter_den}));
+  select_object(dc, old);
+  delete_object(digits);
+  delete_object(text);
+  end_paint(hwnd, ps);
   return 0;
 }
+
+HWND start_orvanta(StartOptions options) {
+  static Program program_state;
+  Program* const program = &program_state;
+  init_window_layer();
+  if (!register_frame_classes()) return {};
+
+  hwnd_frame = create_window("Orvanta", "Orvanta - (untitled)", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT,
+                             CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, HWND{}, 0, 0, load_menu("Orvanta"));
+  if (!hwnd_frame) return {};
+
+  install_reporter(&program->reporter);
+  program->sink.frame = hwnd_frame;
+  portdrv::DriverOptions driver_options;
+  driver_options.config = portdrv::read_config(portdrv::default_config_path());
+  driver_options.backend = std::move(options.backend);
+  program->driver = std::make_unique<portdrv::Driver>(std::move(driver_options));
+  const bool driver_open = port_open(*program->driver, program->sink);
+
+  build_seqdefault();
+  install_song_events(&program->song_events);
+  install_transport_views(&program->views);
+  install_record_views(&program->record_views);
+  install_preview_timer(&program->note_timer);
+  install_redraw_handler(refresh_all_views);
+  program->file_host.set_owner(hwnd_frame);
+  install_file_host(&program->file_host);
+  song_reset();
+  song_changed = false;
+  make_untitled();
+
+  song_dir.clear();  // the current directory
+
+  hwnd_transport = create_window("Transport", "Transport", WS_CHILD | WS_VISIBLE | WS_BORDER, 0, 0, 0, 0, hwnd_frame,
+                                 ID_TRANSPORT);
+  show_window(hwnd_frame, options.show);
+  const RECT rc = get_client_rect(hwnd_frame);
+  frame_size(rc.right, rc.bottom);
+  update_window(hwnd_frame);
+
+  create_permanent_windows(hwnd_mdi_client);
+  program_ready = true;
+
+  if (!options.song.empty()) open_startup_file(options.song);
+  set_window_text(hwnd_frame, frame_title());
+
+  curtime = 0;
+  if (port_is_open()) port_driver().reset();
+  mark_dirty();
+  prepare();
+  post_message(hwnd_trksheet, WM_COMMAND, CMD_REDRAW, 0);
+
+  set_timer(hwnd_frame, TIMER_REBUILD, 100);
+  if (!driver_open) post_quit_message(0);
+  tile_windows();
+  return hwnd_frame;
+}
+
+int run_orvanta() { return run_message_loop(hwnd_frame, frame_accel); }
+
+}  // namespace orv

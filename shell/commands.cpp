@@ -1,0 +1,259 @@
+#include "shell/commands.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+
+#include "engine/getdata.h"
+#include "engine/port.h"
+#include "engine/transport.h"
+#include "files/filemenu.h"
+#include "platform/window/dialog.h"
+#include "platform/window/menu.h"
+#include "platform/window/window.h"
+#include "shell/conductdlg.h"
+#include "shell/messages.h"
+#include "shell/registry.h"
+#include "shell/screen.h"
+#include "song/conduct.h"
+#include "song/edit.h"
+#include "song/seq.h"
+#include "song/timebase.h"
+
+extern char** environ;
+
+namespace orv {
+namespace {
+
+using namespace win;
+
+// Greyed while the transport runs.
+constexpr std::array RUNNING_GREYED{100, 101, 109, 111, 200, 201, 204, 205, 207, 208, 209, 210, 211,
+                                    212, 213, 215, 216, 501, 502, 503, 504, 505, 506, 800, 801, 802,
+                                    803, 804, 805, 806, 808, 607, 609, 405, 509};
+
+// Commands whose actions are not built yet.
+constexpr std::array PENDING{108, 109, 200, 201, 202, 203, 204, 205, 207, 208, 209, 210, 211,  212,
+                             213, 215, 216, 404, 503, 504, 505, 506, 507, 508, 509, 602, 605,  606,
+                             610, 702, 703, 704, 705, 706, 800, 801, 807, 808, 1005, 1006};
+
+template <std::size_t N>
+bool contains(const std::array<int, N>& ids, int id) {
+  return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+bool spawn_program(const std::string& program, const std::vector<std::string>& args) {
+  std::vector<std::string> all{program};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return false;
+  // The child runs on its own; a finished one is collected at the next start.
+  while (waitpid(-1, nullptr, WNOHANG) > 0) {
+  }
+  return true;
+}
+
+ProgramStarter& starter() {
+  static ProgramStarter s;
+  return s;
+}
+
+bool start_program(const std::string& program, const std::vector<std::string>& args) {
+  return starter() ? starter()(program, args) : spawn_program(program, args);
+}
+
+void say(HWND owner, const std::string& text) {
+  message_box(owner, text, "Orvanta", MB_OK | MB_ICONINFORMATION);
+}
+
+void open_help(HWND frame, const std::string& anchor) {
+  const std::string target = "file://" + help_file_name() + (anchor.empty() ? "" : "#" + anchor);
+  if (!start_program(HELP_OPENER, {target}))
+    say(frame, "The help cannot be shown: the desktop's opener \"xdg-open\" could not be started.\n"
+               "The help is the file " + help_file_name() + ".");
+}
+
+void start_driver_setup(HWND frame) {
+  const std::string path = file_beside_program(DRIVER_SETUP_PROGRAM);
+  if (access(path.c_str(), X_OK) != 0) {
+    say(frame, std::string("The driver's setup program \"") + DRIVER_SETUP_PROGRAM +
+                   "\" was not found beside Orvanta.");
+    return;
+  }
+  if (!start_program(path, {})) say(frame, "The driver's setup program could not be started.");
+}
+
+void kill_tempo_map_command(HWND frame) {
+  if (message_box(frame,
+                  "Warning, this command will erase all tempo change events. Do you wish to continue?",
+                  "Orvanta", MB_YESNO | MB_ICONSTOP) != win::IDYES)
+    return;
+  kill_tempo_map();
+  mark_dirty();
+  post_message(hwnd_tempo, WM_COMMAND, CMD_REDRAW, make_lparam(-1, 0));
+}
+
+// Erase empties the selected tracks; Kill also gives them the default settings.
+void clear_selected_tracks(HWND frame, bool reset_settings) {
+  if (is_running() || confirm(frame) != win::IDYES) return;
+  for (int trk = 0; trk < MAXTRACKS; ++trk) {
+    if (!is_track_selected(trk)) continue;
+    clear_track(trk);
+    if (reset_settings) track_defaults(trk);
+  }
+  mark_song_changed();
+  refresh_all_views(-1);
+}
+
+// Next and Previous Measure: the first tick of the bar after or before the
+// current one; bar 1 has none before it.
+void step_measure(int direction) {
+  if (is_running()) return;
+  const std::uint32_t bar = time_to_bbt(curtime).bar;
+  curtime = bar_start(direction > 0 ? bar + 1 : std::max<std::uint32_t>(bar, 2) - 1);
+  mark_dirty();
+  transport_views().redraw_transport();
+}
+
+void open_faders() {
+  for (const WindowEntry& e : window_registry) {
+    if (is_window(e.window) && (e.flags & KIND_MASK) == KIND_FADERS) {
+      send_message(hwnd_mdi_client, WM_MDIACTIVATE, e.window.id);
+      return;
+    }
+  }
+  new_editor_window(KIND_FADERS);
+}
+
+LRESULT ABOUTDLGPROC(HWND dlg, UINT msg, WPARAM wp, LPARAM) {
+  if (msg == WM_INITDIALOG) return 1;
+  if (msg == WM_COMMAND && (loword(wp) == win::IDOK || loword(wp) == win::IDCANCEL)) {
+    end_dialog(dlg, 1);
+    return 1;
+  }
+  return 0;
+}
+
+HWND active_child() {
+  return is_window(hwnd_mdi_client) ? handle_from<HWND>(send_message(hwnd_mdi_client, WM_MDIGETACTIVE))
+                                    : HWND{};
+}
+
+void collect_ids(HMENU menu, std::vector<int>& ids) {
+  for (int i = 0; i < get_menu_item_count(menu); ++i) {
+    const int id = get_menu_item_id(menu, i);
+    if (id == -1) collect_ids(get_sub_menu(menu, i), ids);
+    else if (id > 0) ids.push_back(id);
+  }
+}
+
+// Changing an item rebuilds the menu the window layer shows, so only
+// changes are made.
+void set_item_state(HMENU menu, int id, UINT flag, bool on) {
+  const int state = get_menu_state(menu, static_cast<UINT>(id), MF_BYCOMMAND);
+  if (state < 0 || ((state & flag) != 0) == on) return;
+  if (flag == MF_GRAYED) enable_menu_item(menu, static_cast<UINT>(id), MF_BYCOMMAND | (on ? MF_GRAYED : MF_ENABLED));
+  else check_menu_item(menu, static_cast<UINT>(id), MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
+}
+
+}  // namespace
+
+bool is_pending_command(int command) { return contains(PENDING, command); }
+
+void install_program_starter(ProgramStarter s) { starter() = std::move(s); }
+
+std::string help_file_name() { return file_beside_program("resources/help/orvanta.html"); }
+
+Dispatch dispatch_command(HWND frame, int command) {
+  if (is_pending_command(command)) {
+    say(frame, NOT_AVAILABLE_TEXT);
+    return Dispatch::Handled;
+  }
+  switch (command) {
+    // File
+    case 100: file_new(); return Dispatch::Handled;
+    case 101: file_open(); return Dispatch::Handled;
+    case 102: file_save(); return Dispatch::Handled;
+    case 103: file_save_as(); return Dispatch::Handled;
+    case 111: send_message(frame, WM_CLOSE); return Dispatch::Handled;
+    case 112: dialog_box("ABOUTBOX", frame, ABOUTDLGPROC); return Dispatch::Handled;
+    // Transport
+    case 150: transport_key(TransportKey::Play); return Dispatch::HandledThenDefault;
+    case 151: transport_key(TransportKey::Record); return Dispatch::HandledThenDefault;
+    case 152: transport_key(TransportKey::Stop); return Dispatch::HandledThenDefault;
+    case 153: transport_key(TransportKey::Rewind); return Dispatch::HandledThenDefault;
+    case 154: transport_key(TransportKey::FastForward); return Dispatch::HandledThenDefault;
+    // Track
+    case 501: clear_selected_tracks(frame, false); return Dispatch::Handled;
+    case 502: clear_selected_tracks(frame, true); return Dispatch::Handled;
+    case 510: return Dispatch::HandledThenDefault;
+    // Goto
+    case 802: go_to_start(); return Dispatch::Handled;
+    case 804: step_measure(-1); return Dispatch::Handled;
+    case 805: step_measure(+1); return Dispatch::Handled;
+    // Options
+    case 601: start_driver_setup(frame); return Dispatch::Handled;
+    case 603: toggle_echo(); return Dispatch::Handled;
+    case 604: toggle_overdub(); return Dispatch::Handled;
+    case 607: seqinfo.record_tempo = seqinfo.record_tempo ? 0 : 1; return Dispatch::Handled;
+    case 608: smpte_dialog(frame); return Dispatch::Handled;
+    case 609: toggle_disable_playback(); return Dispatch::Handled;
+    // Conductor
+    case 400: toggle_tempo_dialog(frame); return Dispatch::Handled;
+    case 401: meter_dialog(frame); return Dispatch::Handled;
+    case 402: meter_map_dialog(frame); return Dispatch::Handled;
+    case 405: kill_tempo_map_command(frame); return Dispatch::Handled;
+    // Window
+    case 309: zoom_in(); return Dispatch::Handled;
+    case 310: zoom_out(); return Dispatch::Handled;
+    case 311:
+      seqinfo.follow_track = seqinfo.follow_track ? 0 : 1;
+      route_echo();
+      return Dispatch::Handled;
+    case 1110: new_editor_window(KIND_NOTE_EDITOR); return Dispatch::HandledThenDefault;
+    case 1111: new_editor_window(KIND_EVENT_LIST); return Dispatch::HandledThenDefault;
+    case 1112: new_editor_window(KIND_VELOCITY); return Dispatch::HandledThenDefault;
+    case 1113: new_editor_window(KIND_AFTER_TOUCH); return Dispatch::HandledThenDefault;
+    case 1114: new_editor_window(KIND_PITCH_BEND); return Dispatch::HandledThenDefault;
+    case 1115: new_editor_window(KIND_CONTROLLERS); return Dispatch::HandledThenDefault;
+    case 1116: open_faders(); return Dispatch::HandledThenDefault;
+    case 1000: send_message(hwnd_mdi_client, WM_MDITILE); return Dispatch::Handled;
+    case 1001: send_message(hwnd_mdi_client, WM_MDICASCADE); return Dispatch::Handled;
+    case 1002: send_message(hwnd_mdi_client, WM_MDIICONARRANGE); return Dispatch::Handled;
+    case 1003: close_all_windows(); return Dispatch::Handled;
+    case 1004: tile_windows(); return Dispatch::Handled;
+    // Help
+    case 900: open_help(frame, ""); return Dispatch::HandledThenDefault;
+    case 901: open_help(frame, "keys"); return Dispatch::HandledThenDefault;
+    case 902: open_help(frame, "using-help"); return Dispatch::HandledThenDefault;
+    default: return Dispatch::Unknown;
+  }
+}
+
+void init_menu(HMENU menu) {
+  const bool running = is_running();
+  std::vector<int> ids;
+  collect_ids(menu, ids);
+  const bool zoomable = can_zoom(active_child());
+  for (const int id : ids) {
+    bool grey = is_pending_command(id) || (running && contains(RUNNING_GREYED, id));
+    if (id == 309 || id == 310) grey = !zoomable;
+    if (id == 402) grey = running || !own_tempo_map;
+    set_item_state(menu, id, MF_GRAYED, grey);
+  }
+  const auto check = [&](int id, bool on) { set_item_state(menu, id, MF_CHECKED, on); };
+  check(603, driver().get_parameter(PARAM_ECHO) != 0);
+  check(604, seqinfo.overdub != 0);
+  check(607, seqinfo.record_tempo != 0);
+  check(609, disable_playback);
+  check(311, seqinfo.follow_track != 0);
+  check(400, static_cast<bool>(tempo_dialog()));
+}
+
+}  // namespace orv

@@ -1,0 +1,35 @@
+// The program's entry: start-up and the message loop, or, without a
+// display to open windows on, a note on how to run it.
+#include <cstdio>
+#include <cstdlib>
+
+#include "shell/orvanta.h"
+
+namespace {
+
+bool has_display() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!has_display()) {
+    std::fputs(
+        "Orvanta is a desktop program and found no display to open its window on\n"
+        "(neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
+        "Run it from a graphical session, for example:  make run\n"
+        "or on a virtual X display:  xvfb-run -a build/bin/orvanta [SONG.SNG]\n"
+        "For playing and rendering songs without a window, see orvanta-tool (docs/orvanta-tool.md).\n",
+        stderr);
+    return 1;
+  }
+  orv::StartOptions options;
+  if (argc > 1) options.song = argv[1];
+  if (!orv::start_orvanta(std::move(options))) return 0;
+  return orv::run_orvanta();
+}

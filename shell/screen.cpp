@@ -1,0 +1,74 @@
+#include "shell/screen.h"
+
+#include <filesystem>
+
+#include "platform/window/window.h"
+
+namespace orv {
+
+int display_class = 6;
+int char_width = 0;
+int line_height = 0;
+int transport_height = 0;
+win::HFONT notes_font;
+
+namespace {
+
+constexpr FontSet EGA_SET{"egadigit.fon", "roman9.fon", "notes18.fon", 25, -18};
+constexpr FontSet VGA_SET{"vgadigit.fon", "roman13.fon", "notes20.fon", 36, -20};
+constexpr FontSet LARGE_SET{"digit600.fon", "roman19.fon", "notes28.fon", 44, -20};
+
+constexpr std::size_t MAX_PROGRAM_DIR = 114;
+
+}  // namespace
+
+const FontSet& font_set(int screen_class) {
+  switch (screen_class) {
+    case 1:
+    case 3: return EGA_SET;
+    case 2:
+    case 4: return VGA_SET;
+    default: return LARGE_SET;
+  }
+}
+
+void compute_layout(win::HWND window) {
+  display_class = win::screen_class();
+  transport_height = font_set(display_class).transport_height;
+  char_width = win::screen_size().cx / 80;
+  const win::HDC dc = win::get_dc(window);
+  const win::HFONT old = win::select_object(dc, win::get_stock_font(win::SYSTEM_FONT));
+  const win::TEXTMETRIC tm = win::get_text_metrics(dc);
+  win::select_object(dc, old);
+  win::release_dc(window, dc);
+  line_height = tm.height + tm.external_leading;
+}
+
+std::string file_beside_program(const std::string& name) {
+  const std::string dir = win::program_directory();
+  return dir.size() > MAX_PROGRAM_DIR ? "?" : dir + "/" + name;
+}
+
+int load_fonts() {
+  const FontSet& set = font_set(display_class);
+  int found = 0;
+  for (const char* file : {set.digit_file, set.text_file, set.notes_file}) {
+    const std::string path = file_beside_program(file);
+    if (std::filesystem::exists(path) && win::add_font_resource(path) > 0) ++found;
+  }
+  win::LOGFONT lf;
+  lf.height = set.notes_height;
+  lf.width = set.notes_height;
+  lf.weight = win::FW_NORMAL;
+  lf.pitch = win::FIXED_PITCH;
+  lf.face = "Notes";
+  notes_font = win::create_font(lf);
+  return found;
+}
+
+void free_fonts() {
+  win::delete_object(notes_font);
+  notes_font = {};
+}
+
+}  // namespace orv

@@ -1,0 +1,47 @@
+// The screen class and what follows from it: the three font files the frame
+// adds, the transport's height, the notation font, and the two layout units
+// every window measures itself in.
+//
+// The class comes from the screen's size (platform/window/window.h); a size
+// that matches no class uses the largest set. Font files are looked for in
+// the program's directory. While a file is missing its face is not there,
+// and text drawn in it falls back to the window layer's default faces (see
+// docs/shell.md).
+#pragma once
+
+#include <string>
+
+#include "platform/window/draw.h"
+
+namespace orv {
+
+struct FontSet {
+  const char* digit_file;  // face "DIGITAL", the transport's read-outs
+  const char* text_file;   // face "RMN", the transport's labels
+  const char* notes_file;  // face "Notes", the note editor's symbols
+  int transport_height;    // pixels
+  int notes_height;        // the notation font's height and width (negative: character size)
+};
+
+// The set of a screen class 1..6.
+const FontSet& font_set(int screen_class);
+
+extern int display_class;    // 1..6
+extern int char_width;       // screen width / 80
+extern int line_height;      // system font height + external leading
+extern int transport_height;
+extern win::HFONT notes_font;
+
+// Takes the screen class and the layout units of the screen in force,
+// measuring the system font in `window`.
+void compute_layout(win::HWND window);
+// Adds the class's three font files from the program's directory; returns
+// how many were found. Creates notes_font.
+int load_fonts();
+void free_fonts();
+
+// A file beside the program; "?" when the directory is too long to name
+// a valid file (longer than 114 characters).
+std::string file_beside_program(const std::string& name);
+
+}  // namespace orv
