@@ -98,8 +98,7 @@ bool capturing_tempo = false;
 
 // The driver's song position in ticks.
 ticks_t driver_position() {
-  const auto in_1920ths = static_cast<std::uint64_t>(port_driver().get_parameter(PARAM_POSITION));
-  return static_cast<ticks_t>(in_1920ths * seqinfo.resolution / (WHOLE_NOTE_1920 / 4));
+  return ticks_of_driver_position(static_cast<std::uint64_t>(port_driver().get_parameter(PARAM_POSITION)));
 }
 
 std::uint64_t song_frames(ticks_t t) { return song_time_to_smpte(t, kTimeoutRate).count; }

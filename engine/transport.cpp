@@ -509,6 +509,11 @@ void preview_note(int trk, const EVENT& note, std::uint8_t port) {
 
 void note_timer_fired() { end_preview(); }
 
+void apply_running_click() {
+  if (!port_is_open() || !is_running()) return;
+  set_skipped(PARAM_CLICK, recording ? seqinfo.click_record : seqinfo.click_play, click_skip);
+}
+
 void toggle_echo() {
   if (!port_is_open()) return;
   const std::int32_t on = parameter(PARAM_ECHO) ? 0 : 1;

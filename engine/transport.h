@@ -150,6 +150,10 @@ void route_echo();
 void preview_note(int trk, const EVENT& note, std::uint8_t port);
 void note_timer_fired();
 
+// While running: the click (parameter 10) as the take or playback wants it,
+// after the metronome settings changed.
+void apply_running_click();
+
 // The menu options "Midi Echo", "Overdub" and "Disable Playback".
 void toggle_echo();
 void toggle_overdub();

@@ -16,6 +16,7 @@
 #include "platform/window/window.h"
 #include "shell/conductdlg.h"
 #include "shell/messages.h"
+#include "shell/optdlg.h"
 #include "shell/registry.h"
 #include "shell/screen.h"
 #include "song/conduct.h"
@@ -36,9 +37,9 @@ constexpr std::array RUNNING_GREYED{100, 101, 109, 111, 200, 201, 204, 205, 207,
                                     803, 804, 805, 806, 808, 607, 609, 405, 509};
 
 // Commands whose actions are not built yet.
-constexpr std::array PENDING{108, 109, 200, 201, 202, 203, 204, 205, 207, 208, 209, 210, 211,  212,
-                             213, 215, 216, 404, 503, 504, 505, 506, 507, 508, 509, 602, 605,  606,
-                             610, 702, 703, 704, 705, 706, 800, 801, 807, 808, 1005, 1006};
+constexpr std::array PENDING{108, 109, 200, 201, 202, 203, 204, 205, 207, 208, 209, 210, 211, 212, 213,
+                             215, 216, 404, 503, 504, 505, 506, 507, 508, 509, 702, 703, 704, 705, 706,
+                             807, 808, 1005, 1006};
 
 template <std::size_t N>
 bool contains(const std::array<int, N>& ids, int id) {
@@ -194,16 +195,22 @@ Dispatch dispatch_command(HWND frame, int command) {
     case 502: clear_selected_tracks(frame, true); return Dispatch::Handled;
     case 510: return Dispatch::HandledThenDefault;
     // Goto
+    case 800: time_dialog(frame); return Dispatch::Handled;
+    case 801: position_dialog(frame); return Dispatch::Handled;
     case 802: go_to_start(); return Dispatch::Handled;
     case 804: step_measure(-1); return Dispatch::Handled;
     case 805: step_measure(+1); return Dispatch::Handled;
     // Options
     case 601: start_driver_setup(frame); return Dispatch::Handled;
+    case 602: controls_dialog(frame); return Dispatch::Handled;
     case 603: toggle_echo(); return Dispatch::Handled;
     case 604: toggle_overdub(); return Dispatch::Handled;
+    case 605: key_dialog(frame); return Dispatch::Handled;
+    case 606: metronome_dialog(frame); return Dispatch::Handled;
     case 607: seqinfo.record_tempo = seqinfo.record_tempo ? 0 : 1; return Dispatch::Handled;
     case 608: smpte_dialog(frame); return Dispatch::Handled;
     case 609: toggle_disable_playback(); return Dispatch::Handled;
+    case 610: channel_filter_dialog(frame); return Dispatch::Handled;
     // Conductor
     case 400: toggle_tempo_dialog(frame); return Dispatch::Handled;
     case 401: meter_dialog(frame); return Dispatch::Handled;

@@ -58,6 +58,13 @@ SmpteTime split_frames(Frames frames, FrameRate rate) {
           static_cast<int>(n / fps % 60), static_cast<int>(n % fps)};
 }
 
+Frames join_frames(const SmpteTime& t, FrameRate rate) {
+  const auto fps = static_cast<std::uint64_t>(frames_per_second(rate));
+  const auto seconds = (static_cast<std::uint64_t>(t.hours) * 60 + static_cast<std::uint64_t>(t.minutes)) * 60 +
+                       static_cast<std::uint64_t>(t.seconds);
+  return {seconds * fps + static_cast<std::uint64_t>(t.frames)};
+}
+
 std::string format_smpte(const SmpteTime& t) {
   char text[48];
   std::snprintf(text, sizeof text, "%02d:%02d:%02d:%02d", t.hours, t.minutes, t.seconds, t.frames);

@@ -47,6 +47,8 @@ struct SmpteTime {
   friend bool operator==(const SmpteTime&, const SmpteTime&) = default;
 };
 SmpteTime split_frames(Frames frames, FrameRate rate);
+// The frame count of a time of day; the reverse of split_frames.
+Frames join_frames(const SmpteTime& time, FrameRate rate);
 // "%02d:%02d:%02d:%02d".
 std::string format_smpte(const SmpteTime& time);
 

@@ -48,6 +48,10 @@ std::uint16_t beat_length_1920(std::uint32_t den) {
   return static_cast<std::uint16_t>(WHOLE_NOTE_1920 / std::max(den, 1u));
 }
 
+ticks_t ticks_of_driver_position(std::uint64_t in_1920ths) {
+  return static_cast<ticks_t>(in_1920ths * seqinfo.resolution / (WHOLE_NOTE_1920 / 4));
+}
+
 ticks_t midi_clock_ticks() { return std::max<ticks_t>(seqinfo.resolution / 24u, 1); }
 
 std::uint64_t round_up_to_midi_clock(ticks_t time) {

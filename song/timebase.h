@@ -44,6 +44,8 @@ inline constexpr std::uint32_t WHOLE_NOTE_1920 = 1920;
 bool is_valid_meter(std::uint32_t num, std::uint32_t den);
 // The driver's beat length for beat unit `den`: 1920 / den.
 std::uint16_t beat_length_1920(std::uint32_t den);
+// A driver position (parameter 6, in 1920ths of a whole note) in ticks.
+ticks_t ticks_of_driver_position(std::uint64_t in_1920ths);
 // One MIDI clock: resolution / 24 ticks.
 ticks_t midi_clock_ticks();
 // `time` rounded up to a whole MIDI clock.

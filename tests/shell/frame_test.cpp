@@ -28,7 +28,7 @@
 #include "song/edit.h"
 #include "song/seq.h"
 #include "song/timebase.h"
-#include "tests/shell/shell_fixture.h"
+#include "tests/shell/frame_fixture.h"
 
 namespace orv::test {
 namespace {
@@ -55,73 +55,6 @@ struct CommandLog {
     commands.clear();
     previous = win::set_window_proc(h, proc);
   }
-};
-
-class FrameTest : public ShellTest {
- protected:
-  void SetUp() override {
-    ShellTest::SetUp();
-    clock_ = std::make_unique<t::TestClock>();
-    install_program_starter([this](const std::string& program, const std::vector<std::string>& args) {
-      started_.push_back(program + (args.empty() ? "" : " " + args.front()));
-      return true;
-    });
-  }
-  void TearDown() override {
-    if (win::is_window(frame_)) {
-      song_changed = false;
-      win::destroy_window(frame_);
-    }
-    t::pump();
-    install_program_starter(nullptr);
-    clock_.reset();
-    setenv("ORV_SCREEN_SIZE", "1024x768", 1);
-    ShellTest::TearDown();
-  }
-
-  void start(const std::string& song = "") {
-    StartOptions options;
-    auto backend = std::make_unique<portdrv::VirtualBackend>();
-    backend_ = backend.get();
-    options.backend = std::move(backend);
-    options.song = song;
-    frame_ = start_orvanta(std::move(options));
-    ASSERT_TRUE(frame_);
-    t::pump();
-    t::reset_records();
-  }
-
-  void command(int id) {
-    win::send_message(frame_, win::WM_COMMAND, static_cast<win::WPARAM>(id));
-    t::pump();
-  }
-
-  bool greyed(int id) {
-    win::send_message(frame_, win::WM_INITMENU);
-    return win::get_menu_state(win::get_menu(frame_), static_cast<win::UINT>(id), win::MF_BYCOMMAND) & win::MF_GRAYED;
-  }
-  bool checked(int id) {
-    win::send_message(frame_, win::WM_INITMENU);
-    return win::get_menu_state(win::get_menu(frame_), static_cast<win::UINT>(id), win::MF_BYCOMMAND) & win::MF_CHECKED;
-  }
-
-  std::vector<std::string> box_texts() const {
-    std::vector<std::string> texts;
-    for (const auto& b : t::message_boxes()) texts.push_back(b.text);
-    return texts;
-  }
-
-  // Where a child sits in the MDI client.
-  static win::RECT in_client(HWND child) {
-    const win::RECT r = win::get_window_rect(child);
-    const win::POINT p = win::screen_to_client(hwnd_mdi_client, {r.left, r.top});
-    return {p.x, p.y, p.x + r.right - r.left, p.y + r.bottom - r.top};
-  }
-
-  std::unique_ptr<t::TestClock> clock_;
-  portdrv::VirtualBackend* backend_ = nullptr;
-  HWND frame_;
-  std::vector<std::string> started_;
 };
 
 TEST_F(FrameTest, StartUpShowsTheFrameTransportAndPermanentWindows) {

@@ -65,7 +65,7 @@ TEST_F(SmpteTest, MissingOrZeroTempoFallsBackToTheSongTempo) {
   EXPECT_EQ(song_time_to_smpte(480, FPS_30), Frames{7200});
 }
 
-TEST_F(SmpteTest, SplitAndFormat) {
+TEST_F(SmpteTest, SplitJoinAndFormat) {
   struct Row {
     std::uint64_t frames;
     FrameRate rate;
@@ -83,6 +83,9 @@ TEST_F(SmpteTest, SplitAndFormat) {
   for (const Row& r : rows) {
     EXPECT_EQ(split_frames(Frames{r.frames}, r.rate), r.time) << r.text;
     EXPECT_EQ(format_smpte(r.time), r.text);
+    // Joining gives the frames back within one day.
+    const std::uint64_t day = 24u * 3600u * static_cast<std::uint64_t>(frames_per_second(r.rate));
+    EXPECT_EQ(join_frames(r.time, r.rate).count, r.frames % day) << r.text;
   }
   EXPECT_EQ(frame_rate_of_choice(2), FPS_24);
   EXPECT_EQ(frame_rate_of_choice(7), FPS_30);

@@ -1,0 +1,191 @@
+#include "shell/optdlg.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <deque>
+
+#include "engine/port.h"
+#include "engine/transport.h"
+#include "shell/dlghandler.h"
+#include "shell/redraw.h"
+#include "song/host.h"
+#include "song/smpte.h"
+#include "song/timebase.h"
+
+namespace orv {
+namespace {
+
+using namespace win;
+
+inline constexpr int MAX_BAR = 999;
+
+// seqinfo fields the table edits as ints, written back only after OK.
+class BoundFields {
+ public:
+  int* bind(le_u16& field) {
+    bound_.push_back({&field, field});
+    return &bound_.back().value;
+  }
+  void store() {
+    for (const Bound& b : bound_) *b.field = static_cast<std::uint16_t>(b.value);
+  }
+
+ private:
+  struct Bound {
+    le_u16* field;
+    int value;
+  };
+  std::deque<Bound> bound_;  // stable addresses as it grows
+};
+
+DLGCONTROL check(int id, int* value) { return dlg_field(id, DLG_CHECK, value, 0, 1); }
+
+// The song file keeps seqinfo: a dialog that changed it changed the song.
+void note_settings_change(const SEQINFO& before) {
+  if (std::memcmp(&before, &seqinfo, sizeof seqinfo) != 0) song_changed = true;
+}
+
+// A position as bar, beat and tick fields, limited by the current meter.
+struct PositionFields {
+  int bar = 1;
+  int beat = 1;
+  int tick = 0;
+};
+
+int as_int(std::uint32_t v) { return static_cast<int>(std::min<std::uint32_t>(v, 0x7FFFFFFF)); }
+
+PositionFields position_of(ticks_t time) {
+  const BarBeatTick p = time_to_bbt(time);
+  return {as_int(p.bar), as_int(p.beat), as_int(p.tick)};
+}
+
+ticks_t time_of(const PositionFields& f) {
+  return bbt_to_time({static_cast<std::uint32_t>(f.bar), static_cast<std::uint32_t>(f.beat),
+                      static_cast<std::uint32_t>(f.tick)});
+}
+
+void add_position(DLGDESC& d, std::array<int, 3> ids, PositionFields& f) {
+  const int beat_length = 4 * seqinfo.resolution / std::max<int>(seqinfo.meter_den, 1);
+  d.controls.push_back(dlg_field(ids[0], DLG_INT, &f.bar, 1, MAX_BAR));
+  d.controls.push_back(dlg_field(ids[1], DLG_INT, &f.beat, 1, seqinfo.meter_num));
+  d.controls.push_back(dlg_field(ids[2], DLG_INT, &f.tick, 0, beat_length - 1));
+}
+
+// The time last accepted in "TIME".
+SmpteTime goto_time;
+
+}  // namespace
+
+int controls_dialog(HWND owner) {
+  BoundFields s;
+  PositionFields in, out;
+  PositionFields start = position_of(seqinfo.start_time), stop = position_of(seqinfo.stop_time);
+  DLGDESC d;
+  d.template_name = "CONTROLS";
+  d.controls = {check(105, s.bind(seqinfo.chase_controllers)), check(106, s.bind(seqinfo.zero_controllers)),
+                check(580, s.bind(seqinfo.send_program)),      check(581, s.bind(seqinfo.send_volume)),
+                check(582, s.bind(seqinfo.send_pan)),          check(107, s.bind(seqinfo.punch_enabled))};
+  add_position(d, {108, 109, 116}, in);
+  add_position(d, {113, 114, 115}, out);
+  d.controls.push_back(check(117, s.bind(seqinfo.start_enabled)));
+  add_position(d, {124, 125, 126}, start);
+  d.controls.push_back(check(118, s.bind(seqinfo.stop_enabled)));
+  add_position(d, {127, 128, 129}, stop);
+  d.controls.push_back(check(119, s.bind(seqinfo.auto_rewind)));
+  if (run_dialog(d, owner) != DLG_STORED) return 0;
+  const SEQINFO before = seqinfo;
+  s.store();
+  seqinfo.punch_in = time_of(in);
+  seqinfo.punch_out = time_of(out);
+  seqinfo.start_time = time_of(start);
+  seqinfo.stop_time = time_of(stop);
+  note_settings_change(before);
+  return 1;
+}
+
+int metronome_dialog(HWND owner) {
+  DriverLink& drv = driver();
+  BoundFields s;
+  int accent = drv.get_parameter(PARAM_ACCENT) != 0 ? 1 : 0;
+  int source = drv.get_parameter(PARAM_CLICK_SOURCE) == 2 ? 1 : 0;  // 570 MIDI, 571 PC speaker
+  int beats = drv.get_parameter(PARAM_LEADIN_BEATS);
+  DLGDESC d;
+  d.template_name = "METRONOME";
+  d.controls = {check(399, &accent),
+                check(101, s.bind(seqinfo.click_record)),
+                check(102, s.bind(seqinfo.click_play)),
+                dlg_radio(570, &source, 570, 571),
+                dlg_radio(571, &source, 570, 571),
+                dlg_field(103, DLG_INT, &beats, 0, 99),
+                dlg_spin(120, DLG_SPIN_UP),
+                dlg_spin(121, DLG_SPIN_DOWN),
+                check(111, s.bind(seqinfo.leadin_record)),
+                check(112, s.bind(seqinfo.leadin_play))};
+  if (run_dialog(d, owner) != DLG_STORED) return 0;
+  const SEQINFO before = seqinfo;
+  s.store();
+  seqinfo.click_accent = static_cast<std::uint16_t>(accent);
+  seqinfo.click_source = static_cast<std::uint16_t>(source + 1);
+  drv.set_parameter(PARAM_ACCENT, seqinfo.click_accent);
+  drv.set_parameter(PARAM_CLICK_SOURCE, seqinfo.click_source);
+  apply_running_click();
+  seqinfo.leadin_beats = static_cast<std::uint16_t>(beats);
+  drv.set_parameter(PARAM_LEADIN_BEATS, seqinfo.leadin_beats);
+  note_settings_change(before);
+  return 1;
+}
+
+int channel_filter_dialog(HWND owner) {
+  BoundFields s;
+  DLGDESC d;
+  d.template_name = "CHANFILTER";
+  for (int ch = 0; ch < 16; ++ch) d.controls.push_back(check(101 + ch, s.bind(seqinfo.chan_filter[ch])));
+  if (run_dialog(d, owner) != DLG_STORED) return 0;
+  const SEQINFO before = seqinfo;
+  s.store();
+  note_settings_change(before);
+  return 1;
+}
+
+int key_dialog(HWND owner) {
+  BoundFields s;
+  int* flats = s.bind(seqinfo.key_flats);
+  DLGDESC d;
+  d.template_name = "KEY";
+  d.controls = {dlg_radio(220, flats, 220, 221), dlg_radio(221, flats, 220, 221)};
+  if (run_dialog(d, owner) != DLG_STORED) return 0;
+  const SEQINFO before = seqinfo;
+  s.store();
+  note_settings_change(before);
+  redraw_views();
+  return 1;
+}
+
+int position_dialog(HWND owner) {
+  if (is_running()) return 0;
+  PositionFields f;
+  DLGDESC d;
+  d.template_name = "POSITION";
+  add_position(d, {196, 192, 193}, f);
+  if (run_dialog(d, owner) != DLG_STORED) return 0;
+  curtime = time_of(f);
+  if (port_is_open()) port_driver().locate(curtime);
+  return 1;
+}
+
+int time_dialog(HWND owner) {
+  SmpteTime t = goto_time;
+  DLGDESC d;
+  d.template_name = "TIME";
+  d.controls = {dlg_field(426, DLG_INT, &t.hours, 0, 23), dlg_field(427, DLG_INT, &t.minutes, 0, 59),
+                dlg_field(428, DLG_INT, &t.seconds, 0, 59), dlg_field(429, DLG_INT, &t.frames, 0, 29)};
+  if (run_dialog(d, owner) != DLG_STORED) return 0;
+  goto_time = t;
+  if (!port_is_open()) return 1;
+  port_driver().locate_smpte(static_cast<std::uint32_t>(join_frames(t, smpte_settings.rate).count));
+  curtime = ticks_of_driver_position(static_cast<std::uint64_t>(port_driver().get_parameter(PARAM_POSITION)));
+  return 1;
+}
+
+}  // namespace orv
