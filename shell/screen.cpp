@@ -14,11 +14,16 @@ win::HFONT notes_font;
 
 namespace {
 
-constexpr FontSet EGA_SET{"egadigit.fon", "roman9.fon", "notes18.fon", 25, -18};
-constexpr FontSet VGA_SET{"vgadigit.fon", "roman13.fon", "notes20.fon", 36, -20};
-constexpr FontSet LARGE_SET{"digit600.fon", "roman19.fon", "notes28.fon", 44, -20};
+constexpr FontSet EGA_SET{25, -18};
+constexpr FontSet VGA_SET{36, -20};
+constexpr FontSet LARGE_SET{44, -20};
 
 constexpr std::size_t MAX_PROGRAM_DIR = 114;
+
+// The faces "DIGITAL" (the transport's read-outs), "RMN" (the transport's
+// labels) and "Notes" (music symbols and the tool palettes' pictures).
+constexpr const char* FONT_FILES[] = {"digital.ttf", "rmn.ttf", "notes.ttf"};
+constexpr const char* FONT_DIR = "resources/fonts/";
 
 }  // namespace
 
@@ -52,8 +57,8 @@ std::string file_beside_program(const std::string& name) {
 int load_fonts() {
   const FontSet& set = font_set(display_class);
   int found = 0;
-  for (const char* file : {set.digit_file, set.text_file, set.notes_file}) {
-    const std::string path = file_beside_program(file);
+  for (const char* file : FONT_FILES) {
+    const std::string path = file_beside_program(std::string(FONT_DIR) + file);
     if (std::filesystem::exists(path) && win::add_font_resource(path) > 0) ++found;
   }
   win::LOGFONT lf;

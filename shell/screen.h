@@ -1,12 +1,13 @@
-// The screen class and what follows from it: the three font files the frame
-// adds, the transport's height, the notation font, and the two layout units
-// every window measures itself in.
+// The screen class and what follows from it: the transport's height, the
+// notation font, and the two layout units every window measures itself in;
+// and the program's three font files, which the frame adds.
 //
 // The class comes from the screen's size (platform/window/window.h); a size
-// that matches no class uses the largest set. Font files are looked for in
-// the program's directory. While a file is missing its face is not there,
-// and text drawn in it falls back to the window layer's default faces (see
-// docs/shell.md).
+// that matches no class uses the largest set. The fonts are scalable, one
+// file per face for every class, in resources/fonts/ of the program's
+// directory (see resources/fonts/README.md). While a file is missing its face
+// is not there, and text drawn in it falls back to the window layer's default
+// faces.
 #pragma once
 
 #include <string>
@@ -16,11 +17,8 @@
 namespace orv {
 
 struct FontSet {
-  const char* digit_file;  // face "DIGITAL", the transport's read-outs
-  const char* text_file;   // face "RMN", the transport's labels
-  const char* notes_file;  // face "Notes", the note editor's symbols
-  int transport_height;    // pixels
-  int notes_height;        // the notation font's height and width (negative: character size)
+  int transport_height;  // pixels
+  int notes_height;      // the notation font's height and width (negative: character size)
 };
 
 // The set of a screen class 1..6.
@@ -35,8 +33,8 @@ extern win::HFONT notes_font;
 // Takes the screen class and the layout units of the screen in force,
 // measuring the system font in `window`.
 void compute_layout(win::HWND window);
-// Adds the class's three font files from the program's directory; returns
-// how many were found. Creates notes_font.
+// Adds the three font files; returns how many were found. Creates
+// notes_font in the class's size.
 int load_fonts();
 void free_fonts();
 

@@ -132,20 +132,19 @@ TEST_F(FrameTest, ScreenClassesChooseTheFontsAndTheTransportHeight) {
   struct Case {
     const char* size;
     int cls;
-    const char* digits;
     int transport;
+    int notes_height;
     int char_width;
   } cases[] = {
-      {"640x350", 1, "egadigit.fon", 25, 8},  {"640x480", 2, "vgadigit.fon", 36, 8},
-      {"720x348", 3, "egadigit.fon", 25, 9},  {"720x540", 4, "vgadigit.fon", 36, 9},
-      {"800x600", 5, "digit600.fon", 44, 10}, {"1024x768", 6, "digit600.fon", 44, 12},
-      {"1920x1080", 6, "digit600.fon", 44, 24},
+      {"640x350", 1, 25, -18, 8},  {"640x480", 2, 36, -20, 8},   {"720x348", 3, 25, -18, 9},
+      {"720x540", 4, 36, -20, 9},  {"800x600", 5, 44, -20, 10},  {"1024x768", 6, 44, -20, 12},
+      {"1920x1080", 6, 44, -20, 24},
   };
   for (const Case& c : cases) {
     setenv("ORV_SCREEN_SIZE", c.size, 1);
     compute_layout(frame_);
     EXPECT_EQ(display_class, c.cls) << c.size;
-    EXPECT_STREQ(font_set(display_class).digit_file, c.digits) << c.size;
+    EXPECT_EQ(font_set(display_class).notes_height, c.notes_height) << c.size;
     EXPECT_EQ(transport_height, c.transport) << c.size;
     EXPECT_EQ(char_width, c.char_width) << c.size;
     EXPECT_GT(line_height, 0);
