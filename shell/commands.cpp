@@ -9,12 +9,14 @@
 
 #include "engine/getdata.h"
 #include "engine/port.h"
+#include "engine/record.h"
 #include "engine/transport.h"
 #include "files/filemenu.h"
 #include "platform/window/dialog.h"
 #include "platform/window/menu.h"
 #include "platform/window/window.h"
 #include "shell/conductdlg.h"
+#include "shell/linksdlg.h"
 #include "shell/messages.h"
 #include "shell/optdlg.h"
 #include "shell/registry.h"
@@ -38,7 +40,7 @@ constexpr std::array RUNNING_GREYED{100, 101, 109, 111, 200, 201, 204, 205, 207,
 
 // Commands whose actions are not built yet.
 constexpr std::array PENDING{108, 109, 200, 201, 202, 203, 204, 205, 207, 208, 209, 210, 211, 212, 213,
-                             215, 216, 404, 503, 504, 505, 506, 507, 508, 509, 702, 703, 704, 705, 706,
+                             215, 216, 404, 503, 505, 506, 507, 508, 509, 702, 703, 704, 705, 706,
                              807, 808, 1005, 1006};
 
 template <std::size_t N>
@@ -110,6 +112,17 @@ void clear_selected_tracks(HWND frame, bool reset_settings) {
   }
   mark_song_changed();
   refresh_all_views(-1);
+}
+
+// Links edits the current track alone, and only while stopped.
+void links_command(HWND frame) {
+  if (is_running()) return;
+  const int trk = curtrack();
+  if (trk < 0) {
+    message_box(MSG_ONE_TRACK_ONLY);
+    return;
+  }
+  links_dialog(frame, trk);
 }
 
 // Next and Previous Measure: the first tick of the bar after or before the
@@ -193,6 +206,7 @@ Dispatch dispatch_command(HWND frame, int command) {
     // Track
     case 501: clear_selected_tracks(frame, false); return Dispatch::Handled;
     case 502: clear_selected_tracks(frame, true); return Dispatch::Handled;
+    case 504: links_command(frame); return Dispatch::Handled;
     case 510: return Dispatch::HandledThenDefault;
     // Goto
     case 800: time_dialog(frame); return Dispatch::Handled;

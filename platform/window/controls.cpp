@@ -491,6 +491,11 @@ class ListCtl : public Control {
       Window* win = find(h);
       if (win && (win->style & LBS_NOTIFY)) notify_parent(*win, LBN_DBLCLK);
     });
+    // The list scrolls its view itself; when that was not a message's doing
+    // the list is told afterwards, so a subclass can follow the top line.
+    QObject::connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, list_, [h = handle_](int) {
+      if (!g_programmatic) send_message(h, WM_VSCROLL, make_long(SB_ENDSCROLL, 0), 0);
+    });
   }
   QWidget* widget() override { return list_; }
 

@@ -10,7 +10,8 @@
 // EN_KILLFOCUS, list boxes with LBS_NOTIFY LBN_SELCHANGE / LBN_DBLCLK and all
 // of them LBN_SETFOCUS / LBN_KILLFOCUS, combo boxes CBN_SELCHANGE /
 // CBN_EDITCHANGE / CBN_SETFOCUS / CBN_KILLFOCUS / CBN_DROPDOWN; scroll bar
-// controls report WM_HSCROLL / WM_VSCROLL and move only when told to.
+// controls report WM_HSCROLL / WM_VSCROLL and move only when told to. A list
+// box whose view the user scrolled gets WM_VSCROLL (SB_ENDSCROLL) itself.
 // Changes made by messages do not notify, except that setting an edit's text
 // reports EN_CHANGE. A procedure returns 0 to leave a message to the default
 // handling (WM_CLOSE becomes the command IDCANCEL).

@@ -193,6 +193,7 @@ void select_item(HWND control, int index) {
 void scroll(HWND bar, int code) {
   Window* w = find(bar);
   auto* sb = w ? qobject_cast<QScrollBar*>(w->client.data()) : nullptr;
+  if (auto* list = w ? qobject_cast<QListWidget*>(w->client.data()) : nullptr) sb = list->verticalScrollBar();
   if (!sb) return;
   QAbstractSlider::SliderAction action = QAbstractSlider::SliderNoAction;
   switch (code) {

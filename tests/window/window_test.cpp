@@ -269,6 +269,41 @@ TEST_F(Layer, ListAndComboReportOnlyTheUsersChoices) {
   EXPECT_EQ(commands(383, CBN_EDITCHANGE).size(), 1u);
 }
 
+// A list box scrolls its view itself and tells itself afterwards, so a
+// subclass can follow it; a view moved by a message is not reported.
+WNDPROC g_list_proc = nullptr;
+int g_list_scrolls = 0;
+
+LRESULT counting_list_proc(HWND list, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_VSCROLL && loword(wp) == SB_ENDSCROLL) ++g_list_scrolls;
+  return call_window_proc(g_list_proc, list, msg, wp, lp);
+}
+
+TEST_F(Layer, ListReportsTheScrollingOfItsView) {
+  const HWND dlg = open_spin();
+  const HWND list = get_dlg_item(dlg, 372);
+  for (int i = 0; i < 20; ++i) {
+    const std::string line = std::to_string(i);
+    send_message(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
+  }
+  set_focus(list);
+  t::pump();
+  g_list_proc = set_window_proc(list, counting_list_proc);
+  g_list_scrolls = 0;
+  const auto top = [list] { return send_message(list, LB_GETTOPINDEX); };
+  send_message(list, LB_SETTOPINDEX, 5);
+  send_message(list, LB_SETCURSEL, 19);
+  t::pump();
+  EXPECT_GT(top(), 5);
+  EXPECT_EQ(g_list_scrolls, 0);
+  t::scroll(list, SB_TOP);
+  EXPECT_EQ(top(), 0);
+  EXPECT_EQ(g_list_scrolls, 1);
+  t::key(VK_UP);  // to line 18, which comes into view
+  EXPECT_GT(top(), 0);
+  EXPECT_EQ(g_list_scrolls, 2);
+}
+
 TEST_F(Layer, ScrollBarReportsAndMovesOnlyWhenTold) {
   const HWND dlg = open_spin();
   const HWND bar = get_dlg_item(dlg, 398);
