@@ -53,4 +53,14 @@ class SteadyClock {
   std::atomic<bool> woken_{false};
 };
 
+// A backend that plays in real time on a SteadyClock.
+class SteadyBackend : public Backend {
+ protected:
+  Nanos now() override { return clock_.now(); }
+  void wait_until(Nanos deadline) override { clock_.wait_for(distance(now(), deadline)); }
+  void wake() override { clock_.wake(); }
+
+  SteadyClock clock_;
+};
+
 }  // namespace orv::portdrv

@@ -16,7 +16,7 @@
 
 namespace orv::portdrv {
 
-class AlsaBackend : public Backend {
+class AlsaBackend : public SteadyBackend {
  public:
   ~AlsaBackend() override;
   std::string_view name() const override { return "alsa"; }
@@ -26,9 +26,6 @@ class AlsaBackend : public Backend {
  protected:
   std::string start(const BackendSetup& setup, InputHandler& input) override;
   void stop() override;
-  Nanos now() override { return clock_.now(); }
-  void wait_until(Nanos deadline) override { clock_.wait_for(distance(now(), deadline)); }
-  void wake() override { clock_.wake(); }
   Nanos lookahead() const override { return Nanos::from_ms(20); }
   void deliver(int output, std::span<const std::uint8_t> message, Nanos when) override;
 
@@ -44,7 +41,6 @@ class AlsaBackend : public Backend {
   InputHandler* input_ = nullptr;
   std::thread reader_;
   std::atomic<bool> reading_{false};
-  SteadyClock clock_;
 };
 
 }  // namespace orv::portdrv

@@ -20,7 +20,7 @@
 
 namespace orv::portdrv {
 
-class JackBackend : public Backend {
+class JackBackend : public SteadyBackend {
  public:
   JackBackend();
   ~JackBackend() override;
@@ -32,8 +32,6 @@ class JackBackend : public Backend {
   std::string start(const BackendSetup& setup, InputHandler& input) override;
   void stop() override;
   Nanos now() override;
-  void wait_until(Nanos deadline) override { clock_.wait_for(distance(now(), deadline)); }
-  void wake() override { clock_.wake(); }
   Nanos lookahead() const override { return lookahead_; }
   void deliver(int output, std::span<const std::uint8_t> message, Nanos when) override;
 
@@ -54,7 +52,6 @@ class JackBackend : public Backend {
   std::atomic<bool> alive_{false};
   MessageFifo queue_{1 << 20};
   std::array<std::uint8_t, 1 << 16> scratch_{};
-  SteadyClock clock_;
 };
 
 }  // namespace orv::portdrv

@@ -11,7 +11,7 @@
 
 namespace orv::portdrv {
 
-class NullBackend : public Backend {
+class NullBackend : public SteadyBackend {
  public:
   std::string_view name() const override { return "null"; }
   std::string_view display_name() const override { return "No MIDI (silence)"; }
@@ -22,13 +22,7 @@ class NullBackend : public Backend {
     return {};
   }
   void stop() override {}
-  Nanos now() override { return clock_.now(); }
-  void wait_until(Nanos deadline) override { clock_.wait_until(deadline); }
-  void wake() override { clock_.wake(); }
   void deliver(int, std::span<const std::uint8_t>, Nanos) override {}
-
- private:
-  SteadyClock clock_;
 };
 
 }  // namespace orv::portdrv

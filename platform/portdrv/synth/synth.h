@@ -20,7 +20,7 @@ namespace orv::portdrv {
 
 class SynthEngine;
 
-class SynthBackend : public Backend {
+class SynthBackend : public SteadyBackend {
  public:
   SynthBackend();
   ~SynthBackend() override;
@@ -31,9 +31,6 @@ class SynthBackend : public Backend {
  protected:
   std::string start(const BackendSetup& setup, InputHandler& input) override;
   void stop() override;
-  Nanos now() override { return clock_.now(); }
-  void wait_until(Nanos deadline) override { clock_.wait_for(distance(now(), deadline)); }
-  void wake() override { clock_.wake(); }
   Nanos lookahead() const override { return Nanos::from_ms(30); }
   void deliver(int output, std::span<const std::uint8_t> message, Nanos when) override;
   void speaker_click(bool accent, Nanos when) override;
@@ -45,7 +42,6 @@ class SynthBackend : public Backend {
   void* audio_ = nullptr;  // fluid_audio_driver_t
   BackendSetup setup_;
   MessageFifo queue_{1 << 20};
-  SteadyClock clock_;
 };
 
 }  // namespace orv::portdrv
