@@ -7,6 +7,7 @@
 #include <QtWidgets/QMdiSubWindow>
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QScrollBar>
+#include <QtGui/QIcon>
 #include <QtWidgets/QStyle>
 #include <QtWidgets/QStyleFactory>
 
@@ -488,6 +489,8 @@ void init_window_layer() {
   }
   QApplication::setStyle(QStyleFactory::create("Fusion"));
   QApplication::setFont(interface_font());
+  // The program's own icon for every window, where the build put it.
+  QApplication::setWindowIcon(QIcon(QString::fromStdString(program_file("resources/icons/orvanta.png"))));
   install_builtins();
   start_input();
 }
