@@ -164,17 +164,17 @@ void midi_input(HWND dlg, const DlgRun& run, int command, LPARAM value) {
   const DLGCONTROL* c = entry_of(*run.desc, run.midi_target);
   if (!c || run.midi_target == 0) return;
   const int number = static_cast<int>(value);
-  if (command == CMD_MIDI_NOTE && c->kind == DLG_NOTE) {
+  if (command == CMD_INPUT_NOTE_ON && c->kind == DLG_NOTE) {
     const int note = (number >> 8) & 0x7F;
     if (c->value) *c->value = note;
     show_name(dlg, *c, note);
-  } else if (command == CMD_MIDI_NOTE && c->kind == DLG_VELOCITY) {
+  } else if (command == CMD_INPUT_NOTE_ON && c->kind == DLG_VELOCITY) {
     set_dlg_item_int(dlg, c->id, number & 0x7F);
-  } else if (command == CMD_MIDI_CONTROLLER && c->kind == DLG_CONTROLLER) {
+  } else if (command == CMD_INPUT_CONTROLLER && c->kind == DLG_CONTROLLER) {
     const int controller = number & 0x7F;
     send_dlg_item_message(dlg, c->id, CB_SETCURSEL, static_cast<WPARAM>(controller));
     if (controller < static_cast<int>(c->names.size())) set_dlg_item_text(dlg, c->id, c->names[controller]);
-  } else if (command == CMD_MIDI_PROGRAM && c->kind == DLG_PROGRAM) {
+  } else if (command == CMD_INPUT_PROGRAM && c->kind == DLG_PROGRAM) {
     set_dlg_item_int(dlg, c->id, number & 0x7F);
   }
 }
@@ -192,7 +192,7 @@ void track_focus(HWND dlg, DlgRun& run, int id, int code) {
 
 LRESULT command(HWND dlg, DlgRun& run, int id, int code, LPARAM lp) {
   const DLGDESC& desc = *run.desc;
-  if (id >= CMD_MIDI_NOTE && id <= CMD_MIDI_PROGRAM) {
+  if (id >= CMD_INPUT_NOTE_ON && id <= CMD_INPUT_PROGRAM) {
     midi_input(dlg, run, id, lp);
     return 1;
   }

@@ -18,8 +18,8 @@
 // id of the group's first button and its maximum the id of its last, and
 // the variable holds the checked button's id - minimum.
 //
-// MIDI input arrives as the commands CMD_MIDI_NOTE (note x 256 + velocity
-// in lParam), CMD_MIDI_CONTROLLER and CMD_MIDI_PROGRAM (the number in
+// MIDI input arrives as the commands CMD_INPUT_NOTE_ON (note x 256 + velocity
+// in lParam), CMD_INPUT_CONTROLLER and CMD_INPUT_PROGRAM (the number in
 // lParam). It goes to the MIDI target, the control that last took the
 // keyboard focus; a focus loss clears the target.
 #pragma once
@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/record.h"  // the MIDI input commands
 #include "platform/window/defs.h"
 
 namespace orv {
@@ -78,11 +79,6 @@ struct DLGDESC {
   std::string template_name;
   std::vector<DLGCONTROL> controls;
 };
-
-// MIDI input forwarded to the active window while not recording.
-inline constexpr int CMD_MIDI_NOTE = 1200;
-inline constexpr int CMD_MIDI_CONTROLLER = 1201;
-inline constexpr int CMD_MIDI_PROGRAM = 1202;
 
 // Results of run_dialog.
 inline constexpr int DLG_CANCELLED = 0;

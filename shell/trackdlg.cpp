@@ -68,7 +68,7 @@ LRESULT CONTROLDLGPROC(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
       send_dlg_item_message(dlg, CONTROLLER_LIST, LB_SETCURSEL, static_cast<WPARAM>(lp));
       return 1;
     case WM_COMMAND:
-      if (loword(wp) == CMD_MIDI_CONTROLLER) {
+      if (loword(wp) == CMD_INPUT_CONTROLLER) {
         send_dlg_item_message(dlg, CONTROLLER_LIST, LB_SETCURSEL, static_cast<WPARAM>(lp & 0x7F));
         return 1;
       }

@@ -3,7 +3,7 @@
 // "TRKSELECT" (TRACKDLG) lists the 64 tracks as "%2d: %s" of number and
 // name with the given track selected. "CONTROL" (CONTROLDLGPROC) lists the
 // 128 controller names with the given controller selected; a double click
-// acts as OK, and a controller moved on a MIDI keyboard (CMD_MIDI_CONTROLLER)
+// acts as OK, and a controller moved on a MIDI keyboard (CMD_INPUT_CONTROLLER)
 // selects it. Both return the selection on OK and the given value on Cancel.
 #pragma once
 

@@ -22,14 +22,6 @@ namespace {
 
 constexpr std::uint16_t COND_BYTES = sizeof(COND);
 
-COND make_cond(ticks_t time, std::uint8_t kind, std::uint16_t value) {
-  COND c;
-  c.kind = kind;
-  c.time = time;
-  c.value = value;
-  return c;
-}
-
 // The two primitives that change the number of entries.
 void insert_at(int i, const COND& c) {
   COND* e = tempobuf.entries;

@@ -58,6 +58,14 @@ struct COND {
 };
 static_assert(sizeof(COND) == 7 && alignof(COND) == 1);
 
+inline COND make_cond(ticks_t time, std::uint8_t kind, std::uint16_t value) {
+  COND c;
+  c.kind = kind;
+  c.time = time;
+  c.value = value;
+  return c;
+}
+
 struct TEMPOBUF {
   le_u16 size;
   le_u16 head;

@@ -68,6 +68,19 @@ bool run(portdrv::TapBackend& tap, NotificationQueue& queue, const std::atomic<b
 
 }  // namespace
 
+std::unique_ptr<portdrv::Driver> open_driver(std::unique_ptr<portdrv::Backend> backend,
+                                             const portdrv::Config& config, NotificationQueue& queue) {
+  portdrv::DriverOptions options;
+  options.config = config;
+  options.backend = std::move(backend);
+  options.resolution = seqinfo.resolution;
+  auto driver = std::make_unique<portdrv::Driver>(std::move(options));
+  if (port_open(*driver, queue)) return driver;
+  for (const portdrv::BackendFailure& f : driver->backend_failures())
+    std::fprintf(stderr, "orvanta-tool: %s: %s\n", f.backend.c_str(), f.reason.c_str());
+  return nullptr;
+}
+
 std::optional<HeadlessRun> play_headless(const portdrv::Config& config, const std::vector<std::string>& backends,
                                          const std::atomic<bool>& interrupt) {
   program_ready = true;
@@ -81,17 +94,9 @@ std::optional<HeadlessRun> play_headless(const portdrv::Config& config, const st
     }
     auto owned = std::make_unique<portdrv::TapBackend>(std::move(backend));
     portdrv::TapBackend& tap = *owned;
-    portdrv::DriverOptions options;
-    options.config = config;
-    options.backend = std::move(owned);
-    options.resolution = seqinfo.resolution;
-    portdrv::Driver driver(std::move(options));
     NotificationQueue queue;
-    if (!port_open(driver, queue)) {
-      for (const portdrv::BackendFailure& f : driver.backend_failures())
-        std::fprintf(stderr, "orvanta-tool: %s: %s\n", f.backend.c_str(), f.reason.c_str());
-      continue;
-    }
+    const std::unique_ptr<portdrv::Driver> driver = open_driver(std::move(owned), config, queue);
+    if (!driver) continue;
     Nanos tick0, stop_time;
     const bool played = run(tap, queue, interrupt, tick0, stop_time);
     port_close();

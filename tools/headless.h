@@ -14,14 +14,23 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/notify.h"
 #include "platform/portdrv/config.h"
+#include "platform/portdrv/driver.h"
 #include "platform/portdrv/tap.h"
 
 namespace orv::tool {
+
+// A driver on `backend` with the song's resolution, opened as the engine's
+// port with `queue` as its sink; null when it did not open, after saying
+// on standard error why each backend failed.
+std::unique_ptr<portdrv::Driver> open_driver(std::unique_ptr<portdrv::Backend> backend,
+                                             const portdrv::Config& config, NotificationQueue& queue);
 
 struct HeadlessRun {
   std::string backend;  // the backend that played

@@ -33,6 +33,7 @@
 #include "platform/portdrv/virtual/virtual.h"
 #include "song/host.h"
 #include "tools/commands.h"
+#include "tools/headless.h"
 
 namespace orv::tool {
 namespace {
@@ -181,17 +182,9 @@ bool record_take(const Options& o, const portdrv::Config& config) {
     std::unique_ptr<portdrv::Backend> backend = portdrv::make_backend(name);
     if (!backend) continue;
     auto* virt = dynamic_cast<portdrv::VirtualBackend*>(backend.get());
-    portdrv::DriverOptions options;
-    options.config = config;
-    options.backend = std::move(backend);
-    options.resolution = seqinfo.resolution;
-    portdrv::Driver driver(std::move(options));
     NotificationQueue queue;
-    if (!port_open(driver, queue)) {
-      for (const portdrv::BackendFailure& f : driver.backend_failures())
-        std::fprintf(stderr, "orvanta-tool: %s: %s\n", f.backend.c_str(), f.reason.c_str());
-      continue;
-    }
+    const std::unique_ptr<portdrv::Driver> driver = open_driver(std::move(backend), config, queue);
+    if (!driver) continue;
     Loop loop(queue, virt);
     queue.pump();
     select_only_track(o.track - 1);

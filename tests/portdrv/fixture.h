@@ -40,6 +40,7 @@ class KeepingSink : public NotificationSink {
 };
 
 inline Nanos ms(std::int64_t v) { return Nanos::from_ms(v); }
+inline COND cond(std::uint8_t kind, ticks_t time, std::uint16_t value) { return make_cond(time, kind, value); }
 
 class DriverFixture : public ::testing::Test {
  protected:

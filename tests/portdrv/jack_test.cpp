@@ -54,14 +54,6 @@ struct Recorder {
   jack_client_t* client = nullptr;
 };
 
-COND cond(std::uint8_t kind, ticks_t time, std::uint16_t value) {
-  COND c;
-  c.kind = kind;
-  c.time = time;
-  c.value = value;
-  return c;
-}
-
 // Exact seconds of `tick`: every tempo entry takes effect at its time
 // rounded up to a MIDI clock (20 ticks at 480 per quarter).
 long double seconds_of(const std::vector<COND>& conductor, ticks_t tick) {

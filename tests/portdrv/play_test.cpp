@@ -19,14 +19,6 @@ std::vector<double> times_ms(const std::vector<VirtualBackend::Sent>& sent, std:
   return out;
 }
 
-COND cond(std::uint8_t kind, ticks_t time, std::uint16_t value) {
-  COND c;
-  c.kind = kind;
-  c.time = time;
-  c.value = value;
-  return c;
-}
-
 // A conductor from a list of entries, with its end entry.
 std::unique_ptr<TEMPOBUF> conductor_of(std::vector<COND> entries) {
   auto buf = std::make_unique<TEMPOBUF>();

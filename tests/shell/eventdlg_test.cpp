@@ -193,28 +193,28 @@ TEST_F(EventDialog, MidiInputFillsTheFieldThatHasTheFocus) {
                            controller(1000, 1, 0)},
                        1920);
   on("NOTE", [](HWND dlg) {
-    midi(dlg, CMD_MIDI_NOTE, 62 * 256 + 90);  // the pitch field has the focus
+    midi(dlg, CMD_INPUT_NOTE_ON, 62 * 256 + 90);  // the pitch field has the focus
     EXPECT_EQ(text(dlg, 229), "D3");
     EXPECT_EQ(text(dlg, 197), "100");
     set_focus(win::get_dlg_item(dlg, 197));
-    midi(dlg, CMD_MIDI_NOTE, 64 * 256 + 33);
+    midi(dlg, CMD_INPUT_NOTE_ON, 64 * 256 + 33);
     EXPECT_EQ(text(dlg, 229), "D3");
     EXPECT_EQ(text(dlg, 197), "33");
     // Another field, or a button, is no target; a program change fills nothing here.
     set_focus(win::get_dlg_item(dlg, 131));
-    midi(dlg, CMD_MIDI_NOTE, 70 * 256 + 1);
-    midi(dlg, CMD_MIDI_PROGRAM, 9);
+    midi(dlg, CMD_INPUT_NOTE_ON, 70 * 256 + 1);
+    midi(dlg, CMD_INPUT_PROGRAM, 9);
     EXPECT_EQ(text(dlg, 131), "1");
     click(dlg, win::IDOK);
   });
   on("PROGCHANGE", [](HWND dlg) {
-    midi(dlg, CMD_MIDI_PROGRAM, 42);
+    midi(dlg, CMD_INPUT_PROGRAM, 42);
     EXPECT_EQ(text(dlg, 100), "42");
     click(dlg, win::IDOK);
   });
   on("CONTCHANGE", [](HWND dlg) {
     set_focus(win::get_dlg_item(dlg, 383));
-    midi(dlg, CMD_MIDI_CONTROLLER, 64);
+    midi(dlg, CMD_INPUT_CONTROLLER, 64);
     EXPECT_EQ(text(dlg, 383), "SUSTAIN PEDAL");
     click(dlg, win::IDOK);
   });

@@ -50,7 +50,7 @@ TEST_F(ListDialog, ControllerSelectFollowsMidiAndDoubleClicks) {
     EXPECT_EQ(win::send_dlg_item_message(dlg, 273, win::LB_GETCOUNT), 128);
     EXPECT_EQ(line(dlg, 273, 7), "VOLUME");
     EXPECT_EQ(selected(dlg, 273), 7);
-    midi(dlg, CMD_MIDI_CONTROLLER, 10);
+    midi(dlg, CMD_INPUT_CONTROLLER, 10);
     EXPECT_EQ(selected(dlg, 273), 10);
     click(dlg, win::IDOK);
   });
@@ -58,7 +58,7 @@ TEST_F(ListDialog, ControllerSelectFollowsMidiAndDoubleClicks) {
   on("CONTROL", [](HWND dlg) { t::double_click_item(win::get_dlg_item(dlg, 273), 64); });
   EXPECT_EQ(controller_select_dialog(HWND{}, 7), 64);
   on("CONTROL", [](HWND dlg) {
-    midi(dlg, CMD_MIDI_CONTROLLER, 1);
+    midi(dlg, CMD_INPUT_CONTROLLER, 1);
     click(dlg, win::IDCANCEL);
   });
   EXPECT_EQ(controller_select_dialog(HWND{}, 7), 7);

@@ -86,7 +86,7 @@ TEST_F(MidiOptionsDialog, ImportTogglesOnAnyControlsCommandAndFromTheKeyboard) {
     EXPECT_FALSE(checked(dlg, MIDIOPT_KEEP_METER));
     // A command from no control of the dialog (MIDI input) changes nothing
     // and leaves it open.
-    win::send_message(dlg, win::WM_COMMAND, static_cast<win::WPARAM>(CMD_MIDI_NOTE), 60 * 256 + 100);
+    win::send_message(dlg, win::WM_COMMAND, static_cast<win::WPARAM>(CMD_INPUT_NOTE_ON), 60 * 256 + 100);
     EXPECT_TRUE(win::is_window(dlg));
     EXPECT_FALSE(checked(dlg, MIDIOPT_MERGE));
     EXPECT_TRUE(checked(dlg, MIDIOPT_KEEP_TEMPO));

@@ -34,9 +34,9 @@ std::string JackBackend::start(const BackendSetup& setup, InputHandler& input) {
   input_ = &input;
   rate_ = jack_get_sample_rate(c);
   lookahead_ = Nanos{time_of_frame(2 * static_cast<std::int64_t>(jack_get_buffer_size(c))).ns}.after(Nanos::from_ms(1));
-  auto register_ports = [&](const std::vector<PortSpec>& specs, unsigned long flags, std::vector<void*>& ports) {
-    for (std::size_t i = 0; i < specs.size(); ++i) {
-      const std::string name = specs[i].name.empty() ? "port " + std::to_string(i + 1) : specs[i].name;
+  auto register_ports = [&](const std::vector<PortSpec>& wanted, unsigned long flags, std::vector<void*>& ports) {
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+      const std::string name = wanted[i].name.empty() ? "port " + std::to_string(i + 1) : wanted[i].name;
       jack_port_t* p = jack_port_register(c, name.c_str(), JACK_DEFAULT_MIDI_TYPE, flags, 0);
       if (!p) return false;
       ports.push_back(p);
