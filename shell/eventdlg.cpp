@@ -1,7 +1,6 @@
 #include "shell/eventdlg.h"
 
 #include <algorithm>
-#include <cctype>
 #include <string>
 
 #include "shell/dlghandler.h"
@@ -130,15 +129,12 @@ bool event_of(const EventFields& f, EVENT& e) {
     case 0x90: e.data1 = byte(f.data1); e.data2 = byte(f.data2); break;
     case 0xA0: e.data1 = byte(f.data1); e.data2 = byte(f.data2); break;
     case 0xB0: {
-      std::string name = f.controller;
-      for (char& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-      const auto& names = controller_names();
-      const auto it = std::find(names.begin(), names.end(), name);
-      if (it == names.end()) {
+      const int controller = find_name(controller_names(), 127, f.controller);
+      if (controller < 0) {
         message_box(MSG_BAD_CONTROLLER_NAME);
         return false;
       }
-      e.data1 = byte(static_cast<int>(it - names.begin()));
+      e.data1 = byte(controller);
       e.data2 = byte(f.data2);
       break;
     }

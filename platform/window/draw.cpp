@@ -101,9 +101,7 @@ std::string map_face(const std::string& face, int pitch) {
       {"MODERN", "DejaVu Sans Mono"},   {"TMS RMN", "DejaVu Serif"},      {"TIMES", "DejaVu Serif"},
       {"ROMAN", "DejaVu Serif"}};
   if (!face.empty() && QFontDatabase::hasFamily(QString::fromStdString(face))) return face;
-  std::string key = face;
-  for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  if (auto it = aliases.find(key); it != aliases.end()) return it->second;
+  if (auto it = aliases.find(upper_case(face)); it != aliases.end()) return it->second;
   return pitch == FIXED_PITCH ? "DejaVu Sans Mono" : "DejaVu Sans";
 }
 

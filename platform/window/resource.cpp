@@ -22,12 +22,6 @@ namespace orv::win {
 
 namespace {
 
-std::string upper(std::string_view s) {
-  std::string u(s);
-  for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return u;
-}
-
 const std::map<std::string, UINT>& style_names() {
   static const std::map<std::string, UINT> names = {
       {"WS_CHILD", WS_CHILD}, {"WS_POPUP", WS_POPUP}, {"WS_VISIBLE", WS_VISIBLE}, {"WS_DISABLED", WS_DISABLED},
@@ -219,7 +213,7 @@ class Cursor {
     }
     tok_.kind = Tok::Name;
     tok_.raw = std::string(s_.substr(start, i_ - start));
-    tok_.text = upper(tok_.raw);
+    tok_.text = upper_case(tok_.raw);
   }
   void skip() {
     while (i_ < s_.size()) {
@@ -276,7 +270,7 @@ bool read_style(Cursor& c, UINT& add, UINT& remove) {
 bool read_name(Cursor& c, std::string& name) {
   const Token& t = c.peek();
   if (t.kind == Tok::Name || t.kind == Tok::String) {
-    name = upper(t.kind == Tok::String ? t.text : t.raw);
+    name = upper_case(t.kind == Tok::String ? t.text : t.raw);
   } else if (t.kind == Tok::Number) {
     name = std::to_string(t.value);
   } else {
@@ -456,13 +450,13 @@ bool read_accelerators(Cursor& c, AcceleratorTemplate& t) {
 
 std::string image_key(ImageKind kind, std::string_view name) {
   const char* p = kind == ImageKind::Bitmap ? "B:" : kind == ImageKind::Cursor ? "C:" : "I:";
-  return p + upper(name);
+  return p + upper_case(name);
 }
 
 }  // namespace
 
 bool style_value(std::string_view name, UINT& value) {
-  auto it = style_names().find(upper(name));
+  auto it = style_names().find(upper_case(name));
   if (it == style_names().end()) return false;
   value = it->second;
   return true;
@@ -568,15 +562,15 @@ const std::string* Resources::string(int id) const {
   return it == strings.end() ? nullptr : &it->second;
 }
 const DialogTemplate* Resources::dialog(std::string_view name) const {
-  auto it = dialogs.find(upper(name));
+  auto it = dialogs.find(upper_case(name));
   return it == dialogs.end() ? nullptr : &it->second;
 }
 const MenuTemplate* Resources::menu(std::string_view name) const {
-  auto it = menus.find(upper(name));
+  auto it = menus.find(upper_case(name));
   return it == menus.end() ? nullptr : &it->second;
 }
 const AcceleratorTemplate* Resources::accelerators(std::string_view name) const {
-  auto it = accel_tables.find(upper(name));
+  auto it = accel_tables.find(upper_case(name));
   return it == accel_tables.end() ? nullptr : &it->second;
 }
 const ImageResource* Resources::image(ImageKind kind, std::string_view name) const {
@@ -609,6 +603,12 @@ int load_string(int id, char* buffer, int size) {
 std::string load_string(int id) {
   const std::string* s = resources().string(id);
   return s ? *s : std::string();
+}
+
+std::string upper_case(std::string_view name) {
+  std::string u(name);
+  for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return u;
 }
 
 }  // namespace orv::win

@@ -138,4 +138,7 @@ std::string load_string(int id);
 // The style name's value, for scripts and tools; false when unknown.
 bool style_value(std::string_view name, UINT& value);
 
+// Names of resources and classes are matched upper-cased (ASCII).
+std::string upper_case(std::string_view name);
+
 }  // namespace orv::win

@@ -18,6 +18,7 @@
 #include "platform/window/draw.h"
 #include "platform/window/menu.h"
 #include "platform/window/internal.h"
+#include "platform/window/resource.h"
 
 namespace orv::win::detail {
 
@@ -27,11 +28,6 @@ std::map<std::string, std::unique_ptr<ClassRec>> g_classes;  // keys upper-cased
 std::map<std::uint32_t, std::unique_ptr<Window>> g_windows;
 std::vector<std::unique_ptr<Window>> g_graveyard;
 std::uint32_t g_next_window = 1;
-
-std::string upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 }  // namespace
 
@@ -54,7 +50,7 @@ Window* window_of(const QObject* o) {
 void tag_widget(QWidget* widget, HWND h) { widget->setProperty("orv_hwnd", QVariant(h.id)); }
 
 ClassRec* find_class(const std::string& name) {
-  auto it = g_classes.find(upper(name));
+  auto it = g_classes.find(upper_case(name));
   return it == g_classes.end() ? nullptr : it->second.get();
 }
 
@@ -302,7 +298,7 @@ void register_builtin(const char* name, Builtin kind, WNDPROC proc, UINT style =
   auto rec = std::make_unique<ClassRec>();
   rec->wc = wc;
   rec->builtin = kind;
-  g_classes[upper(name)] = std::move(rec);
+  g_classes[upper_case(name)] = std::move(rec);
 }
 
 LRESULT dialog_class_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
@@ -501,7 +497,7 @@ bool register_class(const WNDCLASS& cls) {
   auto rec = std::make_unique<ClassRec>();
   rec->wc = cls;
   rec->extra.assign(static_cast<std::size_t>(std::max(0, cls.class_extra)), 0);
-  g_classes[upper(cls.name)] = std::move(rec);
+  g_classes[upper_case(cls.name)] = std::move(rec);
   return true;
 }
 
@@ -510,7 +506,7 @@ bool unregister_class(const std::string& name) {
   if (!c || c->builtin != Builtin::None) return false;
   for (Window* w : all_windows())
     if (w->cls == c) return false;
-  g_classes.erase(upper(name));
+  g_classes.erase(upper_case(name));
   return true;
 }
 
