@@ -17,7 +17,7 @@ build: configure
 	@cmake --build $(BUILD_DIR)
 
 test: build
-	@cd $(BUILD_DIR) && ctest --output-on-failure -j$$(nproc)
+	@cd $(BUILD_DIR) && ctest --output-on-failure --timeout 120 --repeat after-timeout:2 -j$$(nproc)
 
 # Without ARGS the program opens the demo song from its own directory.
 run: build

@@ -14,10 +14,17 @@ function(orv_library name)
   orv_warnings(${name})
 endfunction()
 
-# A GoogleTest program registered with CTest.
+# A GoogleTest program registered with CTest. REAL_TIME: its tests play
+# against the real clock (a JACK server) and run alone, so that the other
+# tests on a busy machine do not make them late.
 function(orv_test name)
-  add_executable(${name} ${ARGN})
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "REAL_TIME" "" "")
+  add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE GTest::gtest_main GTest::gmock)
   orv_warnings(${name})
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+  if(ARG_REAL_TIME)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES RUN_SERIAL TRUE)
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+  endif()
 endfunction()

@@ -46,7 +46,8 @@ else
   echo "These packages are missing and neither root nor sudo is available:$missing" >&2
   exit 1
 fi
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
+# No package may stop to ask a question (jackd2 asks about real-time
+# priority); sudo would drop an exported setting, so it goes on the line.
+$SUDO env DEBIAN_FRONTEND=noninteractive apt-get update -qq
 # shellcheck disable=SC2086
-$SUDO apt-get install -y -qq --no-install-recommends $missing
+$SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing

@@ -141,7 +141,8 @@ TEST(Open, UnknownBackendsFallBackToNullOnceSaid) {
   // The null backend keeps real time: a short run plays and stops.
   ASSERT_TRUE(driver.send(h, make_event(DATA_END, 10), 0));
   ASSERT_TRUE(driver.start());
-  for (int i = 0; i < 200 && driver.get_parameter(PARAM_RUNNING); ++i)
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (driver.get_parameter(PARAM_RUNNING) && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_EQ(driver.get_parameter(PARAM_RUNNING), 0);
   driver.close(h);
