@@ -22,13 +22,15 @@ namespace orv::test {
 
 class DummyJack {
  public:
-  DummyJack(std::uint32_t rate, std::uint32_t period, bool realtime) {
+  DummyJack(std::uint32_t rate, std::uint32_t period) {
     jack_set_error_function([](const char*) {});
     jack_set_info_function([](const char*) {});
     std::random_device rd;
     name_ = "orvrec-" + std::to_string(::getpid()) + "-" + std::to_string(rd() % 1000000);
-    std::vector<std::string> args = {"jackd", "-n", name_};
-    if (!realtime) args.push_back("-r");
+    // Without real-time scheduling: a real-time thread that waits on a lock
+    // held by a preempted ordinary thread can starve it on a machine with
+    // few cores, and the test never ends.
+    std::vector<std::string> args = {"jackd", "-n", name_, "--no-realtime"};
     for (const char* a : {"-d", "dummy", "-C", "0", "-P", "0", "-r"}) args.push_back(a);
     args.push_back(std::to_string(rate));
     args.push_back("-p");

@@ -133,11 +133,8 @@ class RecordJackTest : public SongTest {};
 TEST_F(RecordJackTest, EveryNoteLandsWithinATickOfWhenItWasSent) {
   // The clients' callbacks run until the server has closed them.
   Clients clients;
-  std::unique_ptr<DummyJack> server;
-  for (bool realtime : {true, false}) {
-    server = std::make_unique<DummyJack>(kRate, kPeriod, realtime);
-    if ((clients.listener = server->open_client("listener"))) break;
-  }
+  auto server = std::make_unique<DummyJack>(kRate, kPeriod);
+  clients.listener = server->open_client("listener");
   if (!clients.listener) GTEST_SKIP() << "JACK cannot run here: jackd -d dummy did not start";
   clients.player = server->open_client("player");
   ASSERT_NE(clients.player, nullptr);

@@ -82,12 +82,9 @@ long double seconds_of(const std::vector<COND>& conductor, ticks_t tick) {
 
 JackPlayback play_through_jack(std::uint32_t period) {
   JackPlayback out;
-  std::unique_ptr<orv::test::DummyJack> server;
+  auto server = std::make_unique<orv::test::DummyJack>(RATE, period);
   Recorder rec;
-  for (bool realtime : {true, false}) {
-    server = std::make_unique<orv::test::DummyJack>(RATE, period, realtime);
-    if ((rec.client = server->open_client("recorder"))) break;
-  }
+  rec.client = server->open_client("recorder");
   if (!rec.client) {
     out.why = "jackd -d dummy did not start";
     return out;
