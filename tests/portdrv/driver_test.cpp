@@ -130,8 +130,8 @@ TEST_F(Params, OpenRefusesWhatItCannotUse) {
 TEST(Open, UnknownBackendsFallBackToNullOnceSaid) {
   DriverOptions options;
   options.config.backends = {"nosuch", "null"};
+  KeepingSink sink;  // outlives the driver, which posts to it
   Driver driver(std::move(options));
-  KeepingSink sink;
   OutputBuffer out;
   const Handle h = driver.open(sink, StreamMode::Sequencer, nullptr, &out);
   ASSERT_GE(h, FIRST_HANDLE);
@@ -157,8 +157,8 @@ TEST(Open, RealBackendsStartOrSayWhy) {
     DriverOptions options;
     options.config.backends = {std::string(name)};
     options.config.setup.server = "orvanta-no-such-server";
+    KeepingSink sink;  // outlives the driver, which posts to it
     Driver driver(std::move(options));
-    KeepingSink sink;
     OutputBuffer out;
     const Handle h = driver.open(sink, StreamMode::Sequencer, nullptr, &out);
     ASSERT_GE(h, FIRST_HANDLE);

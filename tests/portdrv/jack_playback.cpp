@@ -82,8 +82,10 @@ long double seconds_of(const std::vector<COND>& conductor, ticks_t tick) {
 
 JackPlayback play_through_jack(std::uint32_t period) {
   JackPlayback out;
-  auto server = std::make_unique<orv::test::DummyJack>(RATE, period);
+  // The server goes first on every way out: it closes the recording
+  // client, whose callback writes into `rec`.
   Recorder rec;
+  auto server = std::make_unique<orv::test::DummyJack>(RATE, period);
   rec.client = server->open_client("recorder");
   if (!rec.client) {
     out.why = "jackd -d dummy did not start";
@@ -113,8 +115,8 @@ JackPlayback play_through_jack(std::uint32_t period) {
   options.config.setup.client_name = "orvanta";
   options.config.setup.outputs = {PortSpec{"out", {std::string(jack_get_client_name(rec.client)) + ":in"}}};
   options.config.setup.inputs.clear();
-  Driver driver(std::move(options));
   DroppingSink sink;
+  Driver driver(std::move(options));
   OutputBuffer seq_out;
   const Handle seq = driver.open(sink, StreamMode::Sequencer, nullptr, &seq_out);
   if (seq < FIRST_HANDLE || driver.backend_name() != "jack") {
