@@ -44,8 +44,8 @@ void BM_FeedIntoRing(benchmark::State& state) {
   build_seqdefault();
   portdrv::DriverOptions options;
   options.backend = std::make_unique<portdrv::VirtualBackend>();
-  portdrv::Driver driver(std::move(options));
   Sink sink;
+  portdrv::Driver driver(std::move(options));
   if (!port_open(driver, sink)) {
     state.SkipWithError("the driver did not open");
     return;

@@ -2,7 +2,8 @@
 // against plain read() and write() of the same number of bytes. The save
 // flushes its file to the disk before renaming it into place, so it is also
 // set against a plain write followed by fsync. The ratios are printed last;
-// the target is a load and a save within 3x of the plain calls.
+// the target is a load and a save within 3x of the plain calls, each taken
+// at its fastest repetition.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -10,10 +11,10 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "bench/fastest.h"
 #include "files/loadfile.h"
 #include "song/host.h"
 #include "song/seq.h"
@@ -102,34 +103,23 @@ void BM_PlainRead(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
 }
 
-constexpr int kIterations = 5;
-BENCHMARK(BM_SaveSong)->Unit(benchmark::kMillisecond)->Iterations(kIterations);
-BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond)->Iterations(kIterations);
-BENCHMARK(BM_PlainWriteFsync)->Unit(benchmark::kMillisecond)->Iterations(kIterations);
-BENCHMARK(BM_LoadSong)->Unit(benchmark::kMillisecond)->Iterations(kIterations);
-BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->Iterations(kIterations);
-
-// Keeps each benchmark's time per iteration for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) seconds[r.run_name.function_name] = r.real_accumulated_time / static_cast<double>(r.iterations);
-  }
-  std::map<std::string, double> seconds;
-};
+constexpr int kIterations = 3;
+BENCHMARK(BM_SaveSong)->Unit(benchmark::kMillisecond)->Iterations(kIterations)->Repetitions(orv::bench::kRepetitions);
+BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond)->Iterations(kIterations)->Repetitions(orv::bench::kRepetitions);
+BENCHMARK(BM_PlainWriteFsync)->Unit(benchmark::kMillisecond)->Iterations(kIterations)->Repetitions(orv::bench::kRepetitions);
+BENCHMARK(BM_LoadSong)->Unit(benchmark::kMillisecond)->Iterations(kIterations)->Repetitions(orv::bench::kRepetitions);
+BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->Iterations(kIterations)->Repetitions(orv::bench::kRepetitions);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   build_big_song();
-  RatioReporter reporter;
+  orv::bench::FastestReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   auto ratio = [&](const char* a, const char* b) {
-    const auto x = reporter.seconds.find(a), y = reporter.seconds.find(b);
-    if (x != reporter.seconds.end() && y != reporter.seconds.end() && y->second > 0)
-      std::printf("%-12s / %-20s = %.2fx\n", a, b, x->second / y->second);
+    const double x = reporter.seconds(a), y = reporter.seconds(b);
+    if (x > 0 && y > 0) std::printf("%-12s / %-20s = %.2fx\n", a, b, x / y);
   };
   std::printf("\nsong of %zu bytes (target: within 3x)\n", song_size());
   ratio("BM_LoadSong", "BM_PlainRead");

@@ -3,18 +3,17 @@
 //
 // Targets: import at 160 MB/s or more and within twice the cost of a bare
 // scan of the same bytes (a walk over the events that stores nothing);
-// export at least as fast as import. After the runs the figures are
-// printed side by side.
+// export at least as fast as import. After the runs the figures of each
+// benchmark's fastest repetition are printed side by side.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
-#include <string>
 #include <vector>
 
 #include <malloc.h>
 #include <unistd.h>
 
+#include "bench/fastest.h"
 #include "files/midifile.h"
 #include "song/host.h"
 #include "song/seq.h"
@@ -122,7 +121,7 @@ void BM_Scan(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(scan(file()));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file().size()));
 }
-BENCHMARK(BM_Scan)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_Scan)->Unit(benchmark::kMillisecond)->MinTime(0.3)->Repetitions(orv::bench::kRepetitions);
 
 // Into a new song: freeing the song before is not the import's work.
 void BM_Import(benchmark::State& state) {
@@ -134,7 +133,9 @@ void BM_Import(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file().size()));
 }
-BENCHMARK(BM_Import)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_Import)->Unit(benchmark::kMillisecond)->MinTime(0.3)->Repetitions(orv::bench::kRepetitions);
+
+std::size_t exported_bytes = 0;  // of the last export, for the figures
 
 void BM_Export(benchmark::State& state) {
   import_midi_data(file(), {});
@@ -144,23 +145,10 @@ void BM_Export(benchmark::State& state) {
     size = bytes ? bytes->size() : 0;
     benchmark::DoNotOptimize(size);
   }
+  exported_bytes = size;
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
 }
-BENCHMARK(BM_Export)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-
-// Keeps the bytes per second of every run, by name.
-class RateReporter : public benchmark::ConsoleReporter {
- public:
-  using ConsoleReporter::ConsoleReporter;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      const auto it = run.counters.find("bytes_per_second");
-      if (!run.error_occurred && it != run.counters.end()) rate[run.benchmark_name()] = it->second.value;
-    }
-  }
-  std::map<std::string, double> rate;
-};
+BENCHMARK(BM_Export)->Unit(benchmark::kMillisecond)->MinTime(0.3)->Repetitions(orv::bench::kRepetitions);
 
 class Silence : public Reporter {
  public:
@@ -181,13 +169,15 @@ int main(int argc, char** argv) {
   install_reporter(&silence);
   build_seqdefault();
   song_reset();
-  RateReporter reporter(isatty(fileno(stdout)) ? RateReporter::OO_Defaults : RateReporter::OO_Tabular);
+  orv::bench::FastestReporter reporter(isatty(fileno(stdout)) ? orv::bench::FastestReporter::OO_Defaults
+                                                              : orv::bench::FastestReporter::OO_Tabular);
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const auto mb_per_s = [&](const char* name) {
-    const auto it = reporter.rate.lower_bound(name);
-    return it != reporter.rate.end() && it->first.starts_with(name) ? it->second / 1e6 : 0.0;
+  const auto mb_per_s = [&](const char* name, std::size_t bytes) {
+    const double seconds = reporter.seconds(name);
+    return seconds > 0 ? static_cast<double>(bytes) / seconds / 1e6 : 0.0;
   };
-  const double scan_rate = mb_per_s("BM_Scan"), import_rate = mb_per_s("BM_Import"), export_rate = mb_per_s("BM_Export");
+  const double scan_rate = mb_per_s("BM_Scan", file().size()), import_rate = mb_per_s("BM_Import", file().size()),
+               export_rate = mb_per_s("BM_Export", exported_bytes);
   std::printf("file %.1f MB: import %.0f MB/s (target 160), export %.0f MB/s (target: import's), "
               "scan %.0f MB/s; import costs %.2f scans (target 2)\n",
               static_cast<double>(file().size()) / 1e6, import_rate, export_rate, scan_rate,

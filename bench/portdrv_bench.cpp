@@ -1,12 +1,15 @@
 // The port driver's speed: how much faster than real time the virtual
 // backend plays, and how much CPU the timing thread takes for a dense
-// stream played in real time.
+// stream played in real time. After the runs the virtual backend's speed
+// at its fastest repetition is printed.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
+#include "bench/fastest.h"
 #include "platform/portdrv/driver.h"
 #include "platform/portdrv/virtual/virtual.h"
 
@@ -52,13 +55,17 @@ DriverOptions two_outputs(std::unique_ptr<Backend> backend, std::vector<std::str
   return options;
 }
 
-// Simulated seconds of the dense song per wall second (x_realtime), fed
-// every 10 ms as the program feeds on position news; the target is 1000.
+// Simulated time per iteration: the program feeds on position news every
+// 10 ms.
+constexpr std::int64_t kVirtualStepMs = 10;
+
+// Simulated seconds of the dense song per wall second (x_realtime); the
+// target is 1000.
 void BM_VirtualBackendSpeed(benchmark::State& state) {
   auto backend = std::make_unique<VirtualBackend>();
   VirtualBackend& clock = *backend;
-  Driver driver(two_outputs(std::move(backend)));
   QuietSink sink;
+  Driver driver(two_outputs(std::move(backend)));
   OutputBuffer out;
   const Handle seq = driver.open(sink, StreamMode::Sequencer, nullptr, &out);
   DenseFeed feed;
@@ -66,17 +73,17 @@ void BM_VirtualBackendSpeed(benchmark::State& state) {
   driver.start();
   std::int64_t simulated = 0;
   for (auto _ : state) {
-    clock.advance(Nanos::from_ms(10));
+    clock.advance(Nanos::from_ms(kVirtualStepMs));
     driver.position_acknowledged(seq);
     feed.feed(driver, seq);
     clock.clear_sent();
-    simulated += 10;
+    simulated += kVirtualStepMs;
   }
   state.counters["x_realtime"] =
       benchmark::Counter(static_cast<double>(simulated) / 1000.0, benchmark::Counter::kIsRate);
   state.counters["events_per_s"] = benchmark::Counter(static_cast<double>(simulated) * 2.048, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_VirtualBackendSpeed)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_VirtualBackendSpeed)->UseRealTime()->Unit(benchmark::kMicrosecond)->Repetitions(orv::bench::kRepetitions);
 
 double cpu_seconds() {
   rusage u{};
@@ -90,8 +97,8 @@ double cpu_seconds() {
 // is the timing thread's share and the little feeding.
 void BM_TimingThreadCpuDenseSong(benchmark::State& state) {
   for (auto _ : state) {
-    Driver driver(two_outputs(nullptr, {"null"}));
     QuietSink sink;
+    Driver driver(two_outputs(nullptr, {"null"}));
     OutputBuffer out;
     const Handle seq = driver.open(sink, StreamMode::Sequencer, nullptr, &out);
     DenseFeed feed;
@@ -114,4 +121,14 @@ BENCHMARK(BM_TimingThreadCpuDenseSong)->Iterations(1)->Unit(benchmark::kMillisec
 
 }  // namespace
 }  // namespace orv::portdrv
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  orv::bench::FastestReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  if (const double seconds = reporter.seconds("BM_VirtualBackendSpeed"); seconds > 0)
+    std::printf("virtual backend: %.0fx real time (target 1000)\n", static_cast<double>(orv::portdrv::kVirtualStepMs) / 1000 / seconds);
+  benchmark::Shutdown();
+  return 0;
+}

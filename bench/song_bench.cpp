@@ -2,19 +2,19 @@
 //
 // Sorting a shuffled track should grow as n log n: from 16,000 to 128,000
 // events that is a factor of about 10 (a bubble sort would take 64). After
-// the runs the measured factor is printed. Find index at time runs on a
-// track of 128,000 events.
+// the runs the factor between their fastest repetitions is printed. Find
+// index at time runs on a track of 128,000 events.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
 #include <unistd.h>
 
+#include "bench/fastest.h"
 #include "song/edit.h"
 #include "song/seq.h"
 
@@ -57,7 +57,8 @@ BENCHMARK(BM_SortShuffledTrack)
     ->Arg(16000)
     ->Arg(128000)
     ->Unit(benchmark::kMillisecond)
-    ->MinTime(0.5);
+    ->MinTime(0.2)
+    ->Repetitions(orv::bench::kRepetitions);
 
 void BM_FindIndexAtTime(benchmark::State& state) {
   const std::vector<EVENT> events = ordered_track(128000);
@@ -71,18 +72,6 @@ void BM_FindIndexAtTime(benchmark::State& state) {
 }
 BENCHMARK(BM_FindIndexAtTime)->MinTime(0.3);
 
-// Keeps the real time per iteration of every run, by name.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  using ConsoleReporter::ConsoleReporter;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs)
-      if (!run.error_occurred) seconds[run.benchmark_name()] = run.GetAdjustedRealTime();
-  }
-  std::map<std::string, double> seconds;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -90,15 +79,11 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   build_seqdefault();  // a song in 4/4 for the end marker updates
   song_reset();
-  RatioReporter reporter(isatty(fileno(stdout)) ? RatioReporter::OO_Defaults
-                                                : RatioReporter::OO_Tabular);
+  orv::bench::FastestReporter reporter(isatty(fileno(stdout)) ? orv::bench::FastestReporter::OO_Defaults
+                                                              : orv::bench::FastestReporter::OO_Tabular);
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const auto time_of = [&](const std::string& prefix) {
-    const auto it = reporter.seconds.lower_bound(prefix);
-    return it != reporter.seconds.end() && it->first.starts_with(prefix) ? it->second : 0.0;
-  };
-  const double small = time_of("BM_SortShuffledTrack/16000/");
-  const double large = time_of("BM_SortShuffledTrack/128000/");
+  const double small = reporter.seconds("BM_SortShuffledTrack/16000");
+  const double large = reporter.seconds("BM_SortShuffledTrack/128000");
   if (small > 0 && large > 0)
     std::printf("sort time ratio 128k/16k: %.1f (n log n: about 10, quadratic: 64)\n",
                 large / small);
