@@ -103,12 +103,15 @@ void BM_PlainRead(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
 }
 
-constexpr int kIterations = 3;
-BENCHMARK(BM_SaveSong)->Unit(benchmark::kMillisecond)->Iterations(kIterations)->Repetitions(orv::bench::kRepetitions);
-BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond)->Iterations(kIterations)->Repetitions(orv::bench::kRepetitions);
-BENCHMARK(BM_PlainWriteFsync)->Unit(benchmark::kMillisecond)->Iterations(kIterations)->Repetitions(orv::bench::kRepetitions);
-BENCHMARK(BM_LoadSong)->Unit(benchmark::kMillisecond)->Iterations(kIterations)->Repetitions(orv::bench::kRepetitions);
-BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->Iterations(kIterations)->Repetitions(orv::bench::kRepetitions);
+// A few whole saves or loads per repetition.
+void whole_file_runs(benchmark::internal::Benchmark* b) {
+  b->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(orv::bench::kRepetitions);
+}
+BENCHMARK(BM_SaveSong)->Apply(whole_file_runs);
+BENCHMARK(BM_PlainWrite)->Apply(whole_file_runs);
+BENCHMARK(BM_PlainWriteFsync)->Apply(whole_file_runs);
+BENCHMARK(BM_LoadSong)->Apply(whole_file_runs);
+BENCHMARK(BM_PlainRead)->Apply(whole_file_runs);
 
 }  // namespace
 
