@@ -18,8 +18,6 @@ namespace {
 namespace t = win::testing;
 using win::HWND;
 
-bool checked(HWND dlg, int id) { return win::is_dlg_button_checked(dlg, id) == win::BST_CHECKED; }
-
 // The options are the program's for its whole run: each test starts from
 // the defaults and leaves them so.
 class MidiOptionsDialog : public ShellTest {
@@ -41,17 +39,17 @@ TEST_F(MidiOptionsDialog, ImportOpensWithTheOptionsAndContinueStoresTheToggles) 
     EXPECT_EQ(win::get_window_text(dlg), "Options");
     EXPECT_EQ(win::get_window_text(win::get_dlg_item(dlg, win::IDOK)), "Continue");
     EXPECT_FALSE(win::get_dlg_item(dlg, win::IDCANCEL));
-    EXPECT_FALSE(checked(dlg, MIDIOPT_MERGE));
-    EXPECT_TRUE(checked(dlg, MIDIOPT_KEEP_TEMPO));
-    EXPECT_TRUE(checked(dlg, MIDIOPT_KEEP_METER));
+    EXPECT_FALSE(button_checked(dlg, MIDIOPT_MERGE));
+    EXPECT_TRUE(button_checked(dlg, MIDIOPT_KEEP_TEMPO));
+    EXPECT_TRUE(button_checked(dlg, MIDIOPT_KEEP_METER));
     EXPECT_EQ(focus_id(), MIDIOPT_MERGE);
     click(dlg, MIDIOPT_MERGE);
     click(dlg, MIDIOPT_KEEP_TEMPO);
     click(dlg, MIDIOPT_KEEP_METER);
     click(dlg, MIDIOPT_KEEP_METER);  // and back
-    EXPECT_TRUE(checked(dlg, MIDIOPT_MERGE));
-    EXPECT_FALSE(checked(dlg, MIDIOPT_KEEP_TEMPO));
-    EXPECT_TRUE(checked(dlg, MIDIOPT_KEEP_METER));
+    EXPECT_TRUE(button_checked(dlg, MIDIOPT_MERGE));
+    EXPECT_FALSE(button_checked(dlg, MIDIOPT_KEEP_TEMPO));
+    EXPECT_TRUE(button_checked(dlg, MIDIOPT_KEEP_METER));
     // Nothing is stored before Continue.
     EXPECT_FALSE(midi_import_options.merge);
     EXPECT_TRUE(midi_import_options.keep_tempo);
@@ -64,9 +62,9 @@ TEST_F(MidiOptionsDialog, ImportOpensWithTheOptionsAndContinueStoresTheToggles) 
 
   // The next time it shows what was stored.
   on("MIDI_FILE_OPTIONS", [](HWND dlg) {
-    EXPECT_TRUE(checked(dlg, MIDIOPT_MERGE));
-    EXPECT_FALSE(checked(dlg, MIDIOPT_KEEP_TEMPO));
-    EXPECT_TRUE(checked(dlg, MIDIOPT_KEEP_METER));
+    EXPECT_TRUE(button_checked(dlg, MIDIOPT_MERGE));
+    EXPECT_FALSE(button_checked(dlg, MIDIOPT_KEEP_TEMPO));
+    EXPECT_TRUE(button_checked(dlg, MIDIOPT_KEEP_METER));
     click(dlg, MIDIOPT_MERGE);
     click(dlg, MIDIOPT_KEEP_TEMPO);
     click(dlg, MIDIOPT_KEEP_METER);
@@ -83,18 +81,18 @@ TEST_F(MidiOptionsDialog, ImportTogglesOnAnyControlsCommandAndFromTheKeyboard) {
     // A command sent for a control toggles it, as a click does.
     win::send_message(dlg, win::WM_COMMAND, win::make_long(MIDIOPT_KEEP_METER, win::BN_CLICKED),
                       win::handle_param(win::get_dlg_item(dlg, MIDIOPT_KEEP_METER)));
-    EXPECT_FALSE(checked(dlg, MIDIOPT_KEEP_METER));
+    EXPECT_FALSE(button_checked(dlg, MIDIOPT_KEEP_METER));
     // A command from no control of the dialog (MIDI input) changes nothing
     // and leaves it open.
     win::send_message(dlg, win::WM_COMMAND, static_cast<win::WPARAM>(CMD_INPUT_NOTE_ON), 60 * 256 + 100);
     EXPECT_TRUE(win::is_window(dlg));
-    EXPECT_FALSE(checked(dlg, MIDIOPT_MERGE));
-    EXPECT_TRUE(checked(dlg, MIDIOPT_KEEP_TEMPO));
+    EXPECT_FALSE(button_checked(dlg, MIDIOPT_MERGE));
+    EXPECT_TRUE(button_checked(dlg, MIDIOPT_KEEP_TEMPO));
     // Space on the focused box, a mnemonic, then Enter presses Continue.
     t::key(win::VK_SPACE, 0, " ");
-    EXPECT_TRUE(checked(dlg, MIDIOPT_MERGE));
+    EXPECT_TRUE(button_checked(dlg, MIDIOPT_MERGE));
     t::key('T', t::ALT);
-    EXPECT_FALSE(checked(dlg, MIDIOPT_KEEP_TEMPO));
+    EXPECT_FALSE(button_checked(dlg, MIDIOPT_KEEP_TEMPO));
     EXPECT_EQ(focus_id(), MIDIOPT_KEEP_TEMPO);
     t::key(win::VK_RETURN);
   });
@@ -126,16 +124,16 @@ TEST_F(MidiOptionsDialog, ExportShowsAndStoresTheOptionsThroughTheTable) {
     EXPECT_EQ(win::get_window_text(dlg), "Options");
     EXPECT_EQ(win::get_window_text(win::get_dlg_item(dlg, win::IDOK)), "Continue");
     EXPECT_FALSE(win::get_dlg_item(dlg, win::IDCANCEL));
-    EXPECT_FALSE(checked(dlg, EXPORT_SELECTED));
-    EXPECT_TRUE(checked(dlg, EXPORT_ALL));
-    EXPECT_TRUE(checked(dlg, EXPORT_SAVE_TEMPO));
-    EXPECT_TRUE(checked(dlg, EXPORT_SAVE_METER));
+    EXPECT_FALSE(button_checked(dlg, EXPORT_SELECTED));
+    EXPECT_TRUE(button_checked(dlg, EXPORT_ALL));
+    EXPECT_TRUE(button_checked(dlg, EXPORT_SAVE_TEMPO));
+    EXPECT_TRUE(button_checked(dlg, EXPORT_SAVE_METER));
     EXPECT_EQ(focus_id(), EXPORT_ALL);  // the group's checked button
     click(dlg, EXPORT_SELECTED);
-    EXPECT_TRUE(checked(dlg, EXPORT_SELECTED));
-    EXPECT_FALSE(checked(dlg, EXPORT_ALL));
+    EXPECT_TRUE(button_checked(dlg, EXPORT_SELECTED));
+    EXPECT_FALSE(button_checked(dlg, EXPORT_ALL));
     click(dlg, EXPORT_SAVE_TEMPO);
-    EXPECT_FALSE(checked(dlg, EXPORT_SAVE_TEMPO));
+    EXPECT_FALSE(button_checked(dlg, EXPORT_SAVE_TEMPO));
     EXPECT_EQ(midi_export_options.tracks, TrackChoice::All);  // not yet
     click(dlg, win::IDOK);
   });
@@ -145,16 +143,16 @@ TEST_F(MidiOptionsDialog, ExportShowsAndStoresTheOptionsThroughTheTable) {
   EXPECT_TRUE(midi_export_options.save_meter);
 
   on("EXPORT", [](HWND dlg) {
-    EXPECT_TRUE(checked(dlg, EXPORT_SELECTED));
-    EXPECT_FALSE(checked(dlg, EXPORT_ALL));
-    EXPECT_FALSE(checked(dlg, EXPORT_SAVE_TEMPO));
+    EXPECT_TRUE(button_checked(dlg, EXPORT_SELECTED));
+    EXPECT_FALSE(button_checked(dlg, EXPORT_ALL));
+    EXPECT_FALSE(button_checked(dlg, EXPORT_SAVE_TEMPO));
     EXPECT_EQ(focus_id(), EXPORT_SELECTED);
     t::key(win::VK_DOWN);  // arrows move through the group and click
-    EXPECT_TRUE(checked(dlg, EXPORT_ALL));
+    EXPECT_TRUE(button_checked(dlg, EXPORT_ALL));
     t::key('T', t::ALT);
     t::key('M', t::ALT);
-    EXPECT_TRUE(checked(dlg, EXPORT_SAVE_TEMPO));
-    EXPECT_FALSE(checked(dlg, EXPORT_SAVE_METER));
+    EXPECT_TRUE(button_checked(dlg, EXPORT_SAVE_TEMPO));
+    EXPECT_FALSE(button_checked(dlg, EXPORT_SAVE_METER));
     t::key(win::VK_RETURN);
   });
   EXPECT_EQ(run_export_dialog(HWND{}), 1);

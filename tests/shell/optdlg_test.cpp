@@ -20,8 +20,6 @@ namespace {
 namespace t = win::testing;
 using win::HWND;
 
-bool is_checked(HWND dlg, int id) { return win::is_dlg_button_checked(dlg, id) == win::BST_CHECKED; }
-
 class OptionsDialogs : public FrameTest {
  protected:
   void SetUp() override {
@@ -61,7 +59,7 @@ TEST_F(OptionsDialogs, SettingsDialogsStoreIntoTheSong) {
   } cases[] = {
       {602, "CONTROLS",
        [](HWND dlg) {
-         EXPECT_TRUE(is_checked(dlg, 581));
+         EXPECT_TRUE(button_checked(dlg, 581));
          EXPECT_EQ(win::get_dlg_item_text(dlg, 108), "1");  // no marked region: bar 1
          EXPECT_EQ(win::get_dlg_item_text(dlg, 124) + win::get_dlg_item_text(dlg, 125) +
                        win::get_dlg_item_text(dlg, 126),
@@ -88,8 +86,8 @@ TEST_F(OptionsDialogs, SettingsDialogsStoreIntoTheSong) {
       {606, "METRONOME",
        [](HWND dlg) {
          // Accent, source and lead-in beats as the driver has them.
-         EXPECT_TRUE(is_checked(dlg, 399));
-         EXPECT_TRUE(is_checked(dlg, 570));
+         EXPECT_TRUE(button_checked(dlg, 399));
+         EXPECT_TRUE(button_checked(dlg, 570));
          EXPECT_EQ(win::get_dlg_item_text(dlg, 103), "4");
          for (int id : {399, 571, 120, 120, 101, 112}) click(dlg, id);
        },
@@ -105,8 +103,8 @@ TEST_F(OptionsDialogs, SettingsDialogsStoreIntoTheSong) {
        }},
       {610, "CHANFILTER",
        [](HWND dlg) {
-         EXPECT_FALSE(is_checked(dlg, 105));
-         EXPECT_TRUE(is_checked(dlg, 101));
+         EXPECT_FALSE(button_checked(dlg, 105));
+         EXPECT_TRUE(button_checked(dlg, 101));
          for (int id : {101, 105, 116}) click(dlg, id);
        },
        [] {
@@ -114,7 +112,7 @@ TEST_F(OptionsDialogs, SettingsDialogsStoreIntoTheSong) {
        }},
       {605, "KEY",
        [](HWND dlg) {
-         EXPECT_TRUE(is_checked(dlg, 220));
+         EXPECT_TRUE(button_checked(dlg, 220));
          click(dlg, 221);
        },
        [] { EXPECT_EQ(seqinfo.key_flats, 1); }},

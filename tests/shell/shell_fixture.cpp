@@ -65,6 +65,8 @@ void ShellTest::type_into(win::HWND dlg, int id, const std::string& text) {
 
 void ShellTest::click(win::HWND dlg, int id) { t::click(win::get_dlg_item(dlg, id)); }
 
+bool ShellTest::button_checked(win::HWND dlg, int id) { return win::is_dlg_button_checked(dlg, id) == win::BST_CHECKED; }
+
 void ShellTest::midi(win::HWND dlg, int command, int value) {
   win::send_message(dlg, win::WM_COMMAND, static_cast<win::WPARAM>(command), value);
 }

@@ -31,6 +31,7 @@ class ShellTest : public SongTest {
   // As the user does it: focus the field, select its text, type over it.
   static void type_into(win::HWND dlg, int id, const std::string& text);
   static void click(win::HWND dlg, int id);
+  static bool button_checked(win::HWND dlg, int id);
   static void midi(win::HWND dlg, int command, int value);
   static int focus_id();
 
