@@ -1,36 +1,36 @@
 #include "tools/headless.h"
 
+#include <algorithm>
 #include <chrono>
-#include <condition_variable>
+#include <csignal>
 #include <cstdio>
-#include <deque>
 #include <memory>
-#include <mutex>
-#include <tuple>
 
 #include "engine/getdata.h"
 #include "engine/notify.h"
 #include "engine/port.h"
 #include "engine/transport.h"
 #include "platform/portdrv/driver.h"
-#include "platform/portdrv/virtual/virtual.h"
 
 namespace orv::tool {
 namespace {
 
 using portdrv::Nanos;
 
-
 // Steps of the simulated clock: half the shortest time between two
 // position notifications, so the ring is fed as often as in real time.
 constexpr Nanos kVirtualStep = Nanos::from_ms(5);
-constexpr std::chrono::milliseconds kRealWait{20};
+// The longest real-time wait for a notification before the loop looks
+// again at what else may end it.
+constexpr std::chrono::milliseconds kRealWait{5};
+
+std::atomic<bool> interrupt_flag{false};
+extern "C" void on_interrupt(int) { interrupt_flag = true; }
 
 // Plays the song on an open engine: false when the driver did not start.
 // `tick0` and `stop_time` are backend times.
-bool run(portdrv::TapBackend& tap, NotificationQueue& queue, const std::atomic<bool>& interrupt, Nanos& tick0,
-         Nanos& stop_time) {
-  auto* virt = dynamic_cast<portdrv::VirtualBackend*>(&tap.inner());
+bool run(portdrv::TapBackend& tap, NotificationQueue& queue, Nanos& tick0, Nanos& stop_time) {
+  Loop loop(queue, tap.inner());
   queue.pump();
   curtime = 0;
   mark_dirty();
@@ -43,11 +43,9 @@ bool run(portdrv::TapBackend& tap, NotificationQueue& queue, const std::atomic<b
   std::int64_t drained_at = -1;
   bool stopping = false;
   for (;;) {
-    if (virt) virt->advance(kVirtualStep);
-    else queue.wait(kRealWait);
-    if (queue.pump() || !is_running()) break;
+    if (loop.step() || !is_running()) break;
     if (stopping) continue;
-    if (interrupt) {
+    if (interrupted()) {
       stop_playback();
       stopping = true;
       continue;
@@ -68,6 +66,56 @@ bool run(portdrv::TapBackend& tap, NotificationQueue& queue, const std::atomic<b
 
 }  // namespace
 
+portdrv::Config read_tool_config() {
+  const std::string path = portdrv::default_config_path();
+  std::vector<std::string> problems;
+  portdrv::Config config = portdrv::read_config(path, &problems);
+  for (const std::string& p : problems) std::fprintf(stderr, "orvanta-tool: %s: %s\n", path.c_str(), p.c_str());
+  return config;
+}
+
+bool is_built_backend(const std::string& name) {
+  const auto names = portdrv::backend_names();
+  if (std::find(names.begin(), names.end(), name) != names.end()) return true;
+  std::fprintf(stderr, "orvanta-tool: no backend called %s in this build\n", name.c_str());
+  return false;
+}
+
+std::vector<std::string> backends_to_try(const portdrv::Config& config, const std::string& named) {
+  if (!named.empty()) return {named};
+  std::vector<std::string> backends = config.backends;
+  if (std::find(backends.begin(), backends.end(), "null") == backends.end()) backends.push_back("null");
+  return backends;
+}
+
+CatchInterrupts::CatchInterrupts() {
+  interrupt_flag = false;
+  std::signal(SIGINT, on_interrupt);
+  std::signal(SIGTERM, on_interrupt);
+}
+
+CatchInterrupts::~CatchInterrupts() {
+  std::signal(SIGINT, SIG_DFL);
+  std::signal(SIGTERM, SIG_DFL);
+}
+
+const std::atomic<bool>& interrupted() { return interrupt_flag; }
+
+Loop::Loop(NotificationQueue& queue, portdrv::Backend& backend)
+    : queue_(queue), virt_(dynamic_cast<portdrv::VirtualBackend*>(&backend)) {}
+
+bool Loop::step() {
+  if (virt_) virt_->advance(kVirtualStep);
+  else queue_.wait(kRealWait);
+  return queue_.pump();
+}
+
+std::int64_t Loop::now() const {
+  if (virt_) return virt_->clock().ns;
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
 std::unique_ptr<portdrv::Driver> open_driver(std::unique_ptr<portdrv::Backend> backend,
                                              const portdrv::Config& config, NotificationQueue& queue) {
   portdrv::DriverOptions options;
@@ -81,24 +129,19 @@ std::unique_ptr<portdrv::Driver> open_driver(std::unique_ptr<portdrv::Backend> b
   return nullptr;
 }
 
-std::optional<HeadlessRun> play_headless(const portdrv::Config& config, const std::vector<std::string>& backends,
-                                         const std::atomic<bool>& interrupt) {
+std::optional<HeadlessRun> play_headless(const portdrv::Config& config, const std::vector<std::string>& backends) {
   program_ready = true;
   // Rewinding after the end would send the settings once more.
   seqinfo.auto_rewind = 0;
   for (const std::string& name : backends) {
-    std::unique_ptr<portdrv::Backend> backend = portdrv::make_backend(name);
-    if (!backend) {
-      std::fprintf(stderr, "orvanta-tool: no backend called %s in this build\n", name.c_str());
-      continue;
-    }
-    auto owned = std::make_unique<portdrv::TapBackend>(std::move(backend));
+    if (!is_built_backend(name)) continue;
+    auto owned = std::make_unique<portdrv::TapBackend>(portdrv::make_backend(name));
     portdrv::TapBackend& tap = *owned;
     NotificationQueue queue;
     const std::unique_ptr<portdrv::Driver> driver = open_driver(std::move(owned), config, queue);
     if (!driver) continue;
     Nanos tick0, stop_time;
-    const bool played = run(tap, queue, interrupt, tick0, stop_time);
+    const bool played = run(tap, queue, tick0, stop_time);
     port_close();
     if (!played) {
       std::fprintf(stderr, "orvanta-tool: %s: the transport did not start\n", name.c_str());

@@ -23,8 +23,54 @@
 #include "platform/portdrv/config.h"
 #include "platform/portdrv/driver.h"
 #include "platform/portdrv/tap.h"
+#include "platform/portdrv/virtual/virtual.h"
 
 namespace orv::tool {
+
+// The driver's configuration file, each problem in it said on standard
+// error.
+portdrv::Config read_tool_config();
+
+// True when the build has a backend called `name`; else says so.
+bool is_built_backend(const std::string& name);
+
+// The backends to try in order: the one the command line named, or the
+// configured ones with the null backend last.
+std::vector<std::string> backends_to_try(const portdrv::Config& config, const std::string& named);
+
+// While one lives, SIGINT and SIGTERM set `interrupted()` instead of
+// ending the program.
+class CatchInterrupts {
+ public:
+  CatchInterrupts();
+  ~CatchInterrupts();
+  CatchInterrupts(const CatchInterrupts&) = delete;
+  CatchInterrupts& operator=(const CatchInterrupts&) = delete;
+};
+const std::atomic<bool>& interrupted();
+
+// The tool's message loop on an open driver: real time, or the virtual
+// backend's clock moved on step by step as fast as the machine allows.
+class Loop {
+ public:
+  Loop(NotificationQueue& queue, portdrv::Backend& backend);
+  // One step, then the notifications it brought to the engine; true when
+  // the transport stopped among them.
+  bool step();
+  // Steps until `done` or `seconds` have passed on the loop's clock.
+  template <typename Done>
+  void run_for(double seconds, Done done) {
+    const auto length = static_cast<std::int64_t>(seconds * 1e9);
+    const std::int64_t start = now();
+    while (!done() && now() - start < length) step();
+  }
+
+ private:
+  std::int64_t now() const;
+
+  NotificationQueue& queue_;
+  portdrv::VirtualBackend* virt_;
+};
 
 // A driver on `backend` with the song's resolution, opened as the engine's
 // port with `queue` as its sink; null when it did not open, after saying
@@ -42,9 +88,8 @@ struct HeadlessRun {
 
 // Tries the backends named, in order, until one opens; each that cannot
 // is reported with the driver's message and its reason. Nothing when none
-// opened. Setting `interrupt` stops the run.
-std::optional<HeadlessRun> play_headless(const portdrv::Config& config, const std::vector<std::string>& backends,
-                                         const std::atomic<bool>& interrupt);
+// opened. An interrupt (under CatchInterrupts) stops the run.
+std::optional<HeadlessRun> play_headless(const portdrv::Config& config, const std::vector<std::string>& backends);
 
 // One capture line: microseconds since tick 0, the 1-based output, the
 // bytes in lower-case hex.

@@ -4,10 +4,9 @@
 // driver, on the configured backends (or the one named), and can write
 // every message sent to a file, one line each.
 #include <algorithm>
-#include <atomic>
-#include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,9 +16,6 @@
 
 namespace orv::tool {
 namespace {
-
-std::atomic<bool> interrupted{false};
-extern "C" void on_interrupt(int) { interrupted = true; }
 
 int usage() {
   std::fprintf(stderr, "usage: orvanta-tool play FILE [--backend NAME] [--connect [N=]PORT]... [--capture OUT.tsv]\n");
@@ -44,11 +40,6 @@ bool parse_connect(const std::string& arg, Connect& c) {
   return c.output >= 0 && c.output < 16 && !c.port.empty();
 }
 
-bool is_built_backend(const std::string& name) {
-  const auto names = portdrv::backend_names();
-  return std::find(names.begin(), names.end(), name) != names.end();
-}
-
 }  // namespace
 
 int play_command(int argc, char** argv) {
@@ -59,10 +50,7 @@ int play_command(int argc, char** argv) {
     const bool has_value = i + 1 < argc;
     if (arg == "--backend" && has_value) {
       backend = argv[++i];
-      if (!is_built_backend(backend)) {
-        std::fprintf(stderr, "orvanta-tool: no backend called %s in this build\n", backend.c_str());
-        return 2;
-      }
+      if (!is_built_backend(backend)) return 2;
     } else if (arg == "--connect" && has_value) {
       Connect c;
       if (!parse_connect(argv[++i], c)) {
@@ -94,10 +82,7 @@ int play_command(int argc, char** argv) {
   }
   if (!load_song_or_midi(file)) return 1;
 
-  const std::string config_path = portdrv::default_config_path();
-  std::vector<std::string> problems;
-  portdrv::Config config = portdrv::read_config(config_path, &problems);
-  for (const std::string& p : problems) std::fprintf(stderr, "orvanta-tool: %s: %s\n", config_path.c_str(), p.c_str());
+  portdrv::Config config = read_tool_config();
   // Connections given here replace the configured ones of their output.
   std::vector<bool> replaced(16, false);
   for (const Connect& c : connects) {
@@ -108,15 +93,11 @@ int play_command(int argc, char** argv) {
     replaced[c.output] = true;
     outputs[c.output].connect.push_back(c.port);
   }
-  std::vector<std::string> backends = backend.empty() ? config.backends : std::vector<std::string>{backend};
-  if (backend.empty() && std::find(backends.begin(), backends.end(), "null") == backends.end())
-    backends.push_back("null");
-
-  std::signal(SIGINT, on_interrupt);
-  std::signal(SIGTERM, on_interrupt);
-  const auto run = play_headless(config, backends, interrupted);
-  std::signal(SIGINT, SIG_DFL);
-  std::signal(SIGTERM, SIG_DFL);
+  std::optional<HeadlessRun> run;
+  {
+    const CatchInterrupts catching;
+    run = play_headless(config, backends_to_try(config, backend));
+  }
   if (!run) return 1;
   if (out.is_open()) {
     for (const auto& m : run->messages) out << capture_line(m) << '\n';

@@ -7,18 +7,10 @@
 // while it records, as in the program. `--connect-input` links a JACK or
 // ALSA port to the input by name, instead of the configured links; it may
 // be given more than once. An interrupt ends the take early; it is kept.
-#include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <csignal>
 #include <cstdio>
-#include <deque>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "engine/getdata.h"
@@ -30,18 +22,12 @@
 #include "files/loadfile.h"
 #include "platform/portdrv/config.h"
 #include "platform/portdrv/driver.h"
-#include "platform/portdrv/virtual/virtual.h"
 #include "song/host.h"
 #include "tools/commands.h"
 #include "tools/headless.h"
 
 namespace orv::tool {
 namespace {
-
-using portdrv::Nanos;
-
-std::atomic<bool> interrupted{false};
-extern "C" void on_record_interrupt(int) { interrupted = true; }
 
 int usage() {
   std::fprintf(stderr,
@@ -60,38 +46,6 @@ class KeepTheTake : public Reporter {
 
  private:
   Reporter& inner_;
-};
-
-// The message loop of the run: real time, or the virtual backend's clock
-// moved on step by step as fast as the machine allows.
-class Loop {
- public:
-  Loop(NotificationQueue& queue, portdrv::VirtualBackend* virt) : queue_(queue), virt_(virt) {}
-  void step() {
-    if (virt_) virt_->advance(kVirtualStep);
-    else queue_.wait(kRealWait);
-    queue_.pump();
-  }
-  // Steps until `done` or `seconds` have passed on the loop's clock.
-  template <typename Done>
-  void run_for(double seconds, Done done) {
-    const auto length = static_cast<std::int64_t>(seconds * 1e9);
-    const std::int64_t start = now();
-    while (!done() && now() - start < length) step();
-  }
-
- private:
-  static constexpr Nanos kVirtualStep = Nanos::from_ms(5);
-  static constexpr std::chrono::milliseconds kRealWait{5};
-
-  std::int64_t now() const {
-    if (virt_) return virt_->clock().ns;
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-  }
-
-  NotificationQueue& queue_;
-  portdrv::VirtualBackend* virt_;
 };
 
 // How long the stop may take to come back as the driver's notification.
@@ -129,11 +83,7 @@ int parse(int argc, char** argv, Options& o) {
       have_seconds = true;
     } else if (arg == "--backend" && has_value) {
       o.backend = argv[++i];
-      const auto names = portdrv::backend_names();
-      if (std::find(names.begin(), names.end(), o.backend) == names.end()) {
-        std::fprintf(stderr, "orvanta-tool: no backend called %s in this build\n", o.backend.c_str());
-        return 2;
-      }
+      if (!is_built_backend(o.backend)) return 2;
     } else if (arg == "--track" && has_value) {
       double k = 0;
       if (!parse_number(argv[++i], k) || k < 1 || k > MAXTRACKS || k != static_cast<int>(k)) {
@@ -162,30 +112,23 @@ int parse(int argc, char** argv, Options& o) {
 }
 
 portdrv::Config config_for(const Options& o) {
-  const std::string path = portdrv::default_config_path();
-  std::vector<std::string> problems;
-  portdrv::Config config = portdrv::read_config(path, &problems);
-  for (const std::string& p : problems) std::fprintf(stderr, "orvanta-tool: %s: %s\n", path.c_str(), p.c_str());
+  portdrv::Config config = read_tool_config();
   if (config.setup.inputs.empty()) config.setup.inputs.push_back({config.setup.client_name + " In 1", {}});
   if (!o.inputs.empty()) config.setup.inputs[0].connect = o.inputs;
-  if (!o.backend.empty()) config.backends = {o.backend};
   return config;
 }
 
 // Opens the driver on the first backend that starts, records, and closes.
 // False when nothing could record.
 bool record_take(const Options& o, const portdrv::Config& config) {
-  std::vector<std::string> backends = config.backends;
-  if (o.backend.empty() && std::find(backends.begin(), backends.end(), "null") == backends.end())
-    backends.push_back("null");
-  for (const std::string& name : backends) {
+  for (const std::string& name : backends_to_try(config, o.backend)) {
     std::unique_ptr<portdrv::Backend> backend = portdrv::make_backend(name);
     if (!backend) continue;
-    auto* virt = dynamic_cast<portdrv::VirtualBackend*>(backend.get());
+    portdrv::Backend& used = *backend;
     NotificationQueue queue;
     const std::unique_ptr<portdrv::Driver> driver = open_driver(std::move(backend), config, queue);
     if (!driver) continue;
-    Loop loop(queue, virt);
+    Loop loop(queue, used);
     queue.pump();
     select_only_track(o.track - 1);
     curtime = 0;
@@ -193,7 +136,7 @@ bool record_take(const Options& o, const portdrv::Config& config) {
     transport_key(TransportKey::Record);
     const bool started = recording && is_running();
     if (started) {
-      loop.run_for(o.seconds, [] { return interrupted.load() || !recording; });
+      loop.run_for(o.seconds, [] { return interrupted().load() || !recording; });
       transport_key(TransportKey::Stop);
       loop.run_for(kStopWaitSeconds, [] { return !recording; });
     }
@@ -221,11 +164,11 @@ int record_command(int argc, char** argv) {
   program_ready = true;
   // Rewinding after the stop would only send the settings once more.
   seqinfo.auto_rewind = 0;
-  std::signal(SIGINT, on_record_interrupt);
-  std::signal(SIGTERM, on_record_interrupt);
-  const bool recorded = record_take(o, config);
-  std::signal(SIGINT, SIG_DFL);
-  std::signal(SIGTERM, SIG_DFL);
+  bool recorded = false;
+  {
+    const CatchInterrupts catching;
+    recorded = record_take(o, config);
+  }
   program_ready = false;
   install_song_events(nullptr);
   install_reporter(&tool_reporter);

@@ -4,7 +4,6 @@
 // allows, and renders what it sent through the built-in synthesizer into a
 // WAV file: the song's length, and long enough for the last notes to die
 // away.
-#include <atomic>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -26,8 +25,7 @@ int render_command(int argc, char** argv) {
   portdrv::Config config = portdrv::read_config(portdrv::default_config_path());
   // Every port a track may name reaches the one synthesizer.
   config.setup.outputs.resize(16);
-  const std::atomic<bool> never{false};
-  const auto run = play_headless(config, {"virtual"}, never);
+  const auto run = play_headless(config, {"virtual"});
   if (!run) return 1;
 
   std::vector<portdrv::TimedMessage> messages;
