@@ -11,18 +11,25 @@ namespace {
 snd_seq_t* seq_of(void* p) { return static_cast<snd_seq_t*>(p); }
 snd_midi_event_t* coder_of(void* p) { return static_cast<snd_midi_event_t*>(p); }
 
-// The library's own complaints (no sequencer device) come back as our
-// failure reason instead.
 void quiet(const char*, int, const char*, int, const char*, ...) {}
+
+// The sequencer, or null. The library's own complaints (no sequencer
+// device) are silenced: the caller says why in its own words.
+snd_seq_t* open_sequencer() {
+  snd_lib_error_set_handler(&quiet);
+  snd_seq_t* seq = nullptr;
+  return snd_seq_open(&seq, "default", SND_SEQ_OPEN_DUPLEX, 0) < 0 ? nullptr : seq;
+}
+
+constexpr const char* kNoSequencer = "no ALSA sequencer on this machine";
 
 }  // namespace
 
 AlsaBackend::~AlsaBackend() { stop(); }
 
 std::string AlsaBackend::start(const BackendSetup& setup, InputHandler& input) {
-  snd_lib_error_set_handler(&quiet);
-  snd_seq_t* seq = nullptr;
-  if (snd_seq_open(&seq, "default", SND_SEQ_OPEN_DUPLEX, 0) < 0) return "no ALSA sequencer on this machine";
+  snd_seq_t* seq = open_sequencer();
+  if (!seq) return kNoSequencer;
   seq_ = seq;
   setup_ = setup;
   input_ = &input;
@@ -73,6 +80,41 @@ void AlsaBackend::stop() {
   outputs_.clear();
   inputs_.clear();
   queue_ = -1;
+}
+
+PortList AlsaBackend::other_ports() {
+  PortList list;
+  snd_seq_t* seq = open_sequencer();
+  if (!seq) {
+    list.problem = kNoSequencer;
+    return list;
+  }
+  snd_seq_client_info_t* client = nullptr;
+  snd_seq_port_info_t* port = nullptr;
+  snd_seq_client_info_malloc(&client);
+  snd_seq_port_info_malloc(&port);
+  snd_seq_client_info_set_client(client, -1);
+  const int self = snd_seq_client_id(seq);
+  while (snd_seq_query_next_client(seq, client) >= 0) {
+    const int id = snd_seq_client_info_get_client(client);
+    if (id == self || id == SND_SEQ_CLIENT_SYSTEM) continue;
+    snd_seq_port_info_set_client(port, id);
+    snd_seq_port_info_set_port(port, -1);
+    while (snd_seq_query_next_port(seq, port) >= 0) {
+      const unsigned caps = snd_seq_port_info_get_capability(port);
+      if (caps & SND_SEQ_PORT_CAP_NO_EXPORT) continue;
+      const std::string name =
+          std::string(snd_seq_client_info_get_name(client)) + ":" + std::to_string(snd_seq_port_info_get_port(port));
+      const unsigned to = SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE;
+      const unsigned from = SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ;
+      if ((caps & to) == to) list.destinations.push_back(name);
+      if ((caps & from) == from) list.sources.push_back(name);
+    }
+  }
+  snd_seq_port_info_free(port);
+  snd_seq_client_info_free(client);
+  snd_seq_close(seq);
+  return list;
 }
 
 std::string AlsaBackend::port_name(int output) const {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/portdrv/backend.h"
+#include "platform/portdrv/ports.h"
 #include "platform/portdrv/steady.h"
 
 namespace orv::portdrv {
@@ -22,6 +23,8 @@ class AlsaBackend : public SteadyBackend {
   std::string_view name() const override { return "alsa"; }
   std::string_view display_name() const override { return "ALSA sequencer ports"; }
   std::string port_name(int output) const override;
+  // The sequencer ports of the other clients.
+  static PortList other_ports();
 
  protected:
   std::string start(const BackendSetup& setup, InputHandler& input) override;

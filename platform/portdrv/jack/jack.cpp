@@ -11,6 +11,20 @@ namespace {
 __extension__ typedef __int128 wide;
 
 jack_client_t* client_of(void* p) { return static_cast<jack_client_t*>(p); }
+
+// A client on the server named (the default one when none is), never
+// starting a server. The library's own complaints (no server) are
+// silenced: the caller says why in its own words.
+jack_client_t* open_client(const std::string& name, const std::string& server) {
+  jack_set_error_function([](const char*) {});
+  jack_set_info_function([](const char*) {});
+  jack_status_t status{};
+  if (server.empty()) return jack_client_open(name.c_str(), JackNoStartServer, &status);
+  return jack_client_open(name.c_str(), static_cast<jack_options_t>(JackNoStartServer | JackServerName), &status,
+                          server.c_str());
+}
+
+constexpr const char* kNoServer = "no JACK server is running";
 jack_port_t* port_of(void* p) { return static_cast<jack_port_t*>(p); }
 
 }  // namespace
@@ -19,17 +33,8 @@ JackBackend::JackBackend() = default;
 JackBackend::~JackBackend() { stop(); }
 
 std::string JackBackend::start(const BackendSetup& setup, InputHandler& input) {
-  // The library's own complaints (no server) come back as our failure
-  // reason instead.
-  jack_set_error_function([](const char*) {});
-  jack_set_info_function([](const char*) {});
-  jack_status_t status{};
-  const int options = JackNoStartServer | (setup.server.empty() ? 0 : JackServerName);
-  jack_client_t* c = setup.server.empty()
-                         ? jack_client_open(setup.client_name.c_str(), static_cast<jack_options_t>(options), &status)
-                         : jack_client_open(setup.client_name.c_str(), static_cast<jack_options_t>(options), &status,
-                                            setup.server.c_str());
-  if (!c) return "no JACK server is running";
+  jack_client_t* c = open_client(setup.client_name, setup.server);
+  if (!c) return kNoServer;
   client_ = c;
   input_ = &input;
   rate_ = jack_get_sample_rate(c);
@@ -74,6 +79,25 @@ void JackBackend::stop() {
   client_ = nullptr;
   outputs_.clear();
   inputs_.clear();
+}
+
+PortList JackBackend::other_ports(const BackendSetup& setup) {
+  PortList list;
+  jack_client_t* c = open_client(setup.client_name + " setup", setup.server);
+  if (!c) {
+    list.problem = kNoServer;
+    return list;
+  }
+  auto fill = [&](unsigned long flags, std::vector<std::string>& out) {
+    if (const char** ports = jack_get_ports(c, nullptr, JACK_DEFAULT_MIDI_TYPE, flags)) {
+      for (const char** p = ports; *p; ++p) out.emplace_back(*p);
+      jack_free(static_cast<void*>(ports));
+    }
+  };
+  fill(JackPortIsInput, list.destinations);
+  fill(JackPortIsOutput, list.sources);
+  jack_client_close(c);
+  return list;
 }
 
 std::string JackBackend::port_name(int output) const {

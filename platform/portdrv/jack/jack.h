@@ -16,6 +16,7 @@
 
 #include "platform/portdrv/backend.h"
 #include "platform/portdrv/fifo.h"
+#include "platform/portdrv/ports.h"
 #include "platform/portdrv/steady.h"
 
 namespace orv::portdrv {
@@ -27,6 +28,8 @@ class JackBackend : public SteadyBackend {
   std::string_view name() const override { return "jack"; }
   std::string_view display_name() const override { return "JACK MIDI ports"; }
   std::string port_name(int output) const override;
+  // The MIDI ports of the other clients of the server `setup` names.
+  static PortList other_ports(const BackendSetup& setup);
 
  protected:
   std::string start(const BackendSetup& setup, InputHandler& input) override;
