@@ -109,9 +109,7 @@ bool read_entry(portdrv::Ring& ring, EVENT& e) {
   const int data = status == SYSEX || status == 0xF7 ? 0 : portdrv::midi_data_length(status);
   const auto length = static_cast<std::size_t>(portdrv::entry_header_length(true) + data);
   if (ring.readable() < length) return false;
-  ticks_t time = 0;
-  for (std::size_t i = 0; i < 4; ++i) time |= static_cast<ticks_t>(ring.peek(2 + i)) << (8 * i);
-  e = make_event(status, time, data > 0 ? ring.peek(6) : 0, data > 1 ? ring.peek(7) : 0);
+  e = make_event(status, ring.peek_le32(2), data > 0 ? ring.peek(6) : 0, data > 1 ? ring.peek(7) : 0);
   ring.consume(length);
   return true;
 }

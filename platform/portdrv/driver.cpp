@@ -20,11 +20,6 @@ constexpr int IMM = 1;
 
 int stream_index(StreamMode mode) { return mode == StreamMode::Sequencer ? SEQ : IMM; }
 
-std::uint32_t read_le32(Ring ring, std::size_t at) {
-  return static_cast<std::uint32_t>(ring.peek(at)) | static_cast<std::uint32_t>(ring.peek(at + 1)) << 8 |
-         static_cast<std::uint32_t>(ring.peek(at + 2)) << 16 | static_cast<std::uint32_t>(ring.peek(at + 3)) << 24;
-}
-
 Nanos earlier(Nanos a, Nanos b) { return std::min(a, b); }
 Nanos before(Nanos t, Nanos length) { return t == NEVER ? NEVER : Nanos{t.ns - length.ns}; }
 
@@ -124,7 +119,7 @@ bool EntryReader::next(Ring ring, Entry& entry, std::vector<std::uint8_t>& sysex
     if (n < static_cast<std::size_t>(header)) return false;
     entry.status = status;
     entry.port = ring.peek(1);
-    entry.tick = timed_ ? read_le32(ring, 2) : 0;
+    entry.tick = timed_ ? ring.peek_le32(2) : 0;
     if (status == SYSEX) {
       ring.consume(static_cast<std::size_t>(header));
       in_sysex_ = true;

@@ -100,6 +100,11 @@ class Ring {
   std::uint8_t peek(std::size_t offset = 0) const {
     return data_[(h_->tail.load(std::memory_order_relaxed) + offset) % size()];
   }
+  // The little-endian 32-bit number `offset` places past the tail.
+  std::uint32_t peek_le32(std::size_t offset) const {
+    return static_cast<std::uint32_t>(peek(offset)) | static_cast<std::uint32_t>(peek(offset + 1)) << 8 |
+           static_cast<std::uint32_t>(peek(offset + 2)) << 16 | static_cast<std::uint32_t>(peek(offset + 3)) << 24;
+  }
   void consume(std::size_t n) {
     const unsigned tail = h_->tail.load(std::memory_order_relaxed);
     h_->tail.store(static_cast<std::uint16_t>((tail + n) % size()), std::memory_order_release);
