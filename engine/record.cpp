@@ -221,11 +221,6 @@ void forward_from(portdrv::Ring& ring) {
   }
 }
 
-void free_chains(std::span<const EVENT> events) {
-  for (const EVENT& e : events)
-    if (e.is_sysex()) sysex_free(e.sysex_ref());
-}
-
 void free_take_chains() {
   take.for_each([](const EVENT& e) {
     if (e.is_sysex()) sysex_free(e.sysex_ref());
@@ -288,7 +283,7 @@ bool merge_take(int trk, ticks_t end) {
   if (!merged) return false;
   // A merge takes over the chains of both inputs; a replacement drops the
   // track's.
-  if (replaces) free_chains(track);
+  if (replaces) free_sysex_chains(track);
   track = std::move(*merged);
   trkinfo[trk].trkstatus = TRK_PLAY;
   sort_track(trk);

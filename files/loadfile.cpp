@@ -160,14 +160,6 @@ void push_song_settings() {
     set_start_meter(seqinfo.meter_num, seqinfo.meter_den);
 }
 
-void free_chains(std::vector<EVENT>& events) {
-  for (EVENT& e : events)
-    if (e.is_sysex()) {
-      sysex_free(e.sysex_ref());
-      e.set_sysex_ref(0);
-    }
-}
-
 // The reader's failure: a new untitled song, and the message for the fault.
 void refuse(const SongReadError& error) {
   song_reset();
@@ -258,7 +250,7 @@ std::optional<SongReadError> install_song(SongImage& song) {
       if (s.bytes.empty()) continue;
       const std::uint16_t ref = sysex_create(s.bytes);
       if (ref == 0) {
-        for (std::vector<EVENT>& events : song.tracks) free_chains(events);
+        for (std::vector<EVENT>& events : song.tracks) free_sysex_chains(events);
         song_reset();
         return no_memory(track_label(k) + ": no blocks left for its system exclusive data");
       }
@@ -350,7 +342,7 @@ bool load_song_file(const std::string& path, SongReadError* why) {
   // events go now, and their blocks are taken over for the new ones.
   SongImage song;
   for (int k = 0; k < MAXTRACKS; ++k) {
-    free_chains(patinfo[k].events);
+    free_sysex_chains(patinfo[k].events);
     song.tracks[k].swap(patinfo[k].events);
     patinfo[k].events.assign(1, EVENT{});
     curevent[k] = 0;

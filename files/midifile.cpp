@@ -173,11 +173,6 @@ void copy_name(char (&dest)[TRACK_NAME_SIZE], std::span<const std::uint8_t> text
   std::memcpy(dest, text.data(), n);
 }
 
-void free_chains(const std::vector<EVENT>& events) {
-  for (const EVENT& e : events)
-    if (e.is_sysex()) sysex_free(e.sysex_ref());
-}
-
 // One run of the import.
 class Importer {
  public:
@@ -458,7 +453,7 @@ class Importer {
     events_[count_] = make_event(DATA_END, end_time);
     if (events_.capacity() > 2 * events_.size() + 1024) events_.shrink_to_fit();
     events_.swap(patinfo[trk].events);
-    free_chains(events_);  // the track's old events
+    free_sysex_chains(events_);  // the track's old events
     events_.clear();
     curevent[static_cast<std::size_t>(trk)] = 0;
     filled_[static_cast<std::size_t>(trk)] = true;
@@ -466,7 +461,7 @@ class Importer {
 
   void give_empty_track(int trk) {
     std::vector<EVENT>& events = patinfo[trk].events;
-    free_chains(events);
+    free_sysex_chains(events);
     events.assign(1, EVENT{});  // reuses the old block
     curevent[static_cast<std::size_t>(trk)] = 0;
     no_memory();

@@ -353,11 +353,18 @@ ticks_t track_length(int trk) {
   return track.last().time;
 }
 
+void free_sysex_chains(std::span<EVENT> events) {
+  for (EVENT& e : events)
+    if (e.is_sysex()) {
+      sysex_free(e.sysex_ref());
+      e.set_sysex_ref(0);
+    }
+}
+
 void clear_track(int trk) {
   mark_song_changed();
   std::vector<EVENT>& events = patinfo[trk].events;
-  for (const EVENT& e : events)
-    if (e.is_sysex()) sysex_free(e.sysex_ref());
+  free_sysex_chains(events);
   // Release the block; should even one event not be had, keep the old one.
   try {
     std::vector<EVENT>(1).swap(events);

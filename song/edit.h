@@ -115,6 +115,9 @@ void sort_track(int trk);
 // A track holding only its DATA_END is left alone.
 void update_end_marker(int trk);
 ticks_t track_length(int trk);
+// Frees the chains of the system exclusive events among `events` and
+// clears their references, so that nothing frees a chain twice.
+void free_sysex_chains(std::span<EVENT> events);
 // Frees the track's chains and leaves it holding one DATA_END at 0, with
 // curevent 0, trkstatus Play and no links. The caller applies the other
 // track defaults when the track is reset completely.

@@ -36,7 +36,6 @@ int usage() {
   return 2;
 }
 
-
 // Answers "Save recording?" with Yes; everything else goes to the tool's
 // own reporter.
 class KeepTheTake : public Reporter {
