@@ -1,6 +1,5 @@
 #include "shell/orvanta.h"
 
-
 #include "engine/getdata.h"
 #include "engine/port.h"
 #include "engine/record.h"
@@ -48,10 +47,12 @@ class FrameSink : public portdrv::NotificationSink {
   HWND frame;
 };
 
+void redraw_transport_strip() { invalidate_rect(hwnd_transport, nullptr, true); }
+
 class ShellViews : public TransportViews {
  public:
   void show_pressed(TransportButton) override { redraw_transport(); }
-  void redraw_transport() override { invalidate_rect(hwnd_transport, nullptr, true); }
+  void redraw_transport() override { redraw_transport_strip(); }
   void redraw_position() override { redraw_transport(); }
   void show_beat(std::int32_t) override { redraw_transport(); }
   void redraw_tempo() override {
@@ -121,7 +122,7 @@ class ShellFileHost : public DialogFileHost {
     }
     refresh_all_views(-1);
   }
-  void redraw_transport() override { invalidate_rect(hwnd_transport, nullptr, true); }
+  void redraw_transport() override { redraw_transport_strip(); }
   void title_changed(const std::string& title) override { set_window_text(hwnd_frame, title); }
   // A MIDI file is read or written after its options dialog; closing that
   // dialog without Continue leaves the file alone.
@@ -210,7 +211,7 @@ void frame_destroy() {
 void frame_size(int width, int height) {
   move_window(hwnd_mdi_client, 0, transport_height, width, std::max(0, height - transport_height));
   move_window(hwnd_transport, -1, -1, width + 2, transport_height + 1);
-  invalidate_rect(hwnd_transport, nullptr, true);
+  redraw_transport_strip();
   send_message(hwnd_mdi_client, WM_MDIICONARRANGE);
 }
 
@@ -292,8 +293,7 @@ LRESULT TRANSPORTWNDPROC(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 HWND start_orvanta(StartOptions options) {
-  static Program program_state;
-  Program* const program = &program_state;
+  static Program program;
   init_window_layer();
   if (!register_frame_classes()) return {};
 
@@ -301,22 +301,22 @@ HWND start_orvanta(StartOptions options) {
                              CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, HWND{}, 0, 0, load_menu("Orvanta"));
   if (!hwnd_frame) return {};
 
-  install_reporter(&program->reporter);
-  program->sink.frame = hwnd_frame;
+  install_reporter(&program.reporter);
+  program.sink.frame = hwnd_frame;
   portdrv::DriverOptions driver_options;
   driver_options.config = portdrv::read_config(portdrv::default_config_path());
   driver_options.backend = std::move(options.backend);
-  program->driver = std::make_unique<portdrv::Driver>(std::move(driver_options));
-  const bool driver_open = port_open(*program->driver, program->sink);
+  program.driver = std::make_unique<portdrv::Driver>(std::move(driver_options));
+  const bool driver_open = port_open(*program.driver, program.sink);
 
   build_seqdefault();
-  install_song_events(&program->song_events);
-  install_transport_views(&program->views);
-  install_record_views(&program->record_views);
-  install_preview_timer(&program->note_timer);
+  install_song_events(&program.song_events);
+  install_transport_views(&program.views);
+  install_record_views(&program.record_views);
+  install_preview_timer(&program.note_timer);
   install_redraw_handler(refresh_all_views);
-  program->file_host.set_owner(hwnd_frame);
-  install_file_host(&program->file_host);
+  program.file_host.set_owner(hwnd_frame);
+  install_file_host(&program.file_host);
   song_reset();
   song_changed = false;
   make_untitled();
