@@ -31,10 +31,6 @@ constexpr int ID_MIDI_FORMAT = 481;
 constexpr int ID_NAME = 490;
 constexpr int kNameLimit = 80;
 
-constexpr const char* kSongPattern = "*.SNG";
-constexpr const char* kMidiPattern = "*.MID";
-constexpr const char* kSaveCaption = "Save Song or MIDI File";
-
 enum class Mode { Open, Save };
 
 // One dialog is open at a time; its procedure finds this in the window data.
@@ -184,7 +180,7 @@ void take_name(HWND dlg, Mode mode) {
 
 void set_format(HWND dlg, FileDialog& d, int button) {
   check_radio_button(dlg, ID_SONG_FORMAT, ID_MIDI_FORMAT, button);
-  d.pattern = d.default_pattern = button == ID_MIDI_FORMAT ? kMidiPattern : kSongPattern;
+  d.pattern = d.default_pattern = button == ID_MIDI_FORMAT ? MIDI_PATTERN : SONG_PATTERN;
   list_files(dlg, d);
   set_name(dlg, d.pattern);
 }
@@ -193,7 +189,7 @@ void open_dialog(HWND dlg, FileDialog& d, Mode mode, bool song) {
   if (!d.caption.empty()) set_window_text(dlg, d.caption);
   if (song)
     check_radio_button(dlg, ID_SONG_FORMAT, ID_MIDI_FORMAT,
-                       d.pattern == kMidiPattern ? ID_MIDI_FORMAT : ID_SONG_FORMAT);
+                       d.pattern == MIDI_PATTERN ? ID_MIDI_FORMAT : ID_SONG_FORMAT);
   send_dlg_item_message(dlg, ID_NAME, EM_LIMITTEXT, kNameLimit);
   std::error_code ec;
   if (d.start_dir->empty() || !enter_directory(dlg, d, *d.start_dir)) {
@@ -267,15 +263,15 @@ std::optional<FileChoice> run(const char* template_name, DLGPROC proc, HWND owne
 
 std::optional<FileChoice> song_open_dialog(HWND owner) {
   FileDialog d;
-  d.pattern = kSongPattern;
+  d.pattern = SONG_PATTERN;
   d.start_dir = &song_dir;
   return run("SongOpen", SONGOPENDLGPROC, owner, d);
 }
 
 std::optional<FileChoice> song_save_dialog(HWND owner, const std::string& current_name) {
   FileDialog d;
-  d.pattern = is_midi_file_name(current_name) ? kMidiPattern : kSongPattern;
-  d.caption = kSaveCaption;
+  d.pattern = save_pattern_for(current_name);
+  d.caption = SAVE_CAPTION;
   d.initial_name = current_name;
   d.start_dir = &song_dir;
   return run("SongOpen", SONGSAVEDLGPROC, owner, d);

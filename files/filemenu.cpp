@@ -12,10 +12,6 @@
 namespace orv {
 namespace {
 
-constexpr const char* kSongPattern = "*.SNG";
-constexpr const char* kMidiPattern = "*.MID";
-constexpr const char* kSaveCaption = "Save Song or MIDI File";
-
 // Writes the song, or the MIDI file, at `path`; song_changed follows.
 bool write_file(const std::string& path) {
   const bool saved = is_midi_file_name(path) ? file_host().export_midi_file(path) != 0
@@ -62,7 +58,7 @@ void file_new() {
 
 bool file_open() {
   if (!ask_to_save()) return false;
-  const auto choice = file_host().song_open_dialog(kSongPattern);
+  const auto choice = file_host().song_open_dialog(SONG_PATTERN);
   return choice && open_chosen_song(*choice);
 }
 
@@ -83,8 +79,7 @@ bool file_save() {
 
 bool file_save_as() {
   const std::string name = display_name(current_song_name);
-  const auto choice = file_host().song_save_dialog(
-      is_midi_file_name(name) ? kMidiPattern : kSongPattern, kSaveCaption, name);
+  const auto choice = file_host().song_save_dialog(save_pattern_for(name), SAVE_CAPTION, name);
   return choice && save_as_chosen(*choice);
 }
 

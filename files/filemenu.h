@@ -22,6 +22,15 @@ namespace orv {
 std::string display_name(const std::string& name);
 bool is_midi_file_name(const std::string& name);
 
+// The song dialogs' patterns and the save dialog's caption.
+inline constexpr const char* SONG_PATTERN = "*.SNG";
+inline constexpr const char* MIDI_PATTERN = "*.MID";
+inline constexpr const char* SAVE_CAPTION = "Save Song or MIDI File";
+// The pattern the save dialog offers for a song called `name`.
+inline const char* save_pattern_for(const std::string& name) {
+  return is_midi_file_name(name) ? MIDI_PATTERN : SONG_PATTERN;
+}
+
 // "Save current changes?" when song_changed is set. Yes saves; true when
 // the command may go on (No, or Yes and the save succeeded).
 bool ask_to_save();
