@@ -185,17 +185,25 @@ void end_sysex_after_silence() {
   skipping_rest = true;
 }
 
-void record_from(portdrv::Ring& ring) {
+// Takes what the ring holds in order, up to an entry not yet whole: each
+// run of data bytes goes to `data` before it is consumed, each entry to
+// `entry`.
+template <typename Data, typename Entry>
+void drain(portdrv::Ring& ring, Data data, Entry entry) {
   while (ring.readable() > 0) {
     if (const std::size_t n = data_bytes_at_tail(ring); n > 0) {
-      take_sysex_data(ring, n);
+      data(ring, n);
       ring.consume(n);
       continue;
     }
     EVENT e;
     if (!read_entry(ring, e)) break;
-    take_status(e);
+    entry(e);
   }
+}
+
+void record_from(portdrv::Ring& ring) {
+  drain(ring, take_sysex_data, take_status);
   end_sysex_after_silence();
 }
 
@@ -210,15 +218,7 @@ void forward(const EVENT& e) {
 
 void forward_from(portdrv::Ring& ring) {
   sysex_mode = false;
-  while (ring.readable() > 0) {
-    if (const std::size_t n = data_bytes_at_tail(ring); n > 0) {
-      ring.consume(n);
-      continue;
-    }
-    EVENT e;
-    if (!read_entry(ring, e)) break;
-    forward(e);
-  }
+  drain(ring, [](const portdrv::Ring&, std::size_t) {}, forward);
 }
 
 void free_take_chains() {
