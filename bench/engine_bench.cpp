@@ -12,7 +12,7 @@
 #include "engine/getdata.h"
 #include "engine/port.h"
 #include "platform/portdrv/virtual/virtual.h"
-#include "song/edit.h"
+#include "song/storage.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <unistd.h>
 
 #include "bench/fastest.h"
-#include "song/edit.h"
+#include "song/storage.h"
 #include "song/seq.h"
 
 namespace {

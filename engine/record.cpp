@@ -9,7 +9,7 @@
 #include "engine/getdata.h"
 #include "engine/port.h"
 #include "song/conduct.h"
-#include "song/edit.h"
+#include "song/storage.h"
 #include "song/host.h"
 #include "song/smpte.h"
 #include "song/sysex.h"

@@ -6,7 +6,7 @@
 #include "engine/getdata.h"
 #include "engine/port.h"
 #include "engine/record.h"
-#include "song/edit.h"
+#include "song/storage.h"
 #include "song/timebase.h"
 
 namespace orv {

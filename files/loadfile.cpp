@@ -45,7 +45,7 @@
 #include "files/filehost.h"
 #include "files/safesave.h"
 #include "song/comments.h"
-#include "song/edit.h"
+#include "song/storage.h"
 #include "song/host.h"
 #include "song/sysex.h"
 #include "song/timebase.h"

@@ -49,7 +49,7 @@
 #include "files/cursor.h"
 #include "files/safesave.h"
 #include "song/conduct.h"
-#include "song/edit.h"
+#include "song/storage.h"
 #include "song/host.h"
 #include "song/seq.h"
 #include "song/sysex.h"

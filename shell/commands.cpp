@@ -22,7 +22,7 @@
 #include "shell/registry.h"
 #include "shell/screen.h"
 #include "song/conduct.h"
-#include "song/edit.h"
+#include "song/storage.h"
 #include "song/seq.h"
 #include "song/timebase.h"
 

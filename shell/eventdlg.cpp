@@ -5,7 +5,7 @@
 
 #include "shell/dlghandler.h"
 #include "shell/redraw.h"
-#include "song/edit.h"
+#include "song/storage.h"
 #include "song/host.h"
 #include "song/names.h"
 #include "song/timebase.h"

@@ -4,7 +4,7 @@
 
 #include "song/bookmarks.h"
 #include "song/conduct.h"
-#include "song/edit.h"
+#include "song/storage.h"
 #include "song/host.h"
 #include "song/timebase.h"
 

@@ -8,7 +8,7 @@
 // Each track owns one contiguous array of 8-byte EVENTs that always ends with
 // exactly one DATA_END, whose time is the track's length in ticks. Times are
 // unsigned 32-bit ticks from the song start, `resolution` per quarter note.
-// Only the storage primitives (song/edit.h) change the length of a track.
+// Only the storage primitives (song/storage.h) change the length of a track.
 //
 // A system exclusive event does not hold its bytes: data1/data2 form a 16-bit
 // reference to a chain of 516-byte blocks (song/sysex.h) that the event owns.

@@ -8,7 +8,7 @@
 
 #include "files/loadfile.h"
 #include "song/conduct.h"
-#include "song/edit.h"
+#include "song/storage.h"
 #include "song/seq.h"
 #include "song/timebase.h"
 

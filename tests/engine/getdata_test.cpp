@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/getdata.h"
-#include "song/edit.h"
+#include "song/storage.h"
 #include "song/sysex.h"
 #include "tests/engine/engine_fixture.h"
 

@@ -7,7 +7,7 @@
 #include "engine/getdata.h"
 #include "engine/record.h"
 #include "song/conduct.h"
-#include "song/edit.h"
+#include "song/storage.h"
 #include "song/sysex.h"
 #include "tests/engine/engine_fixture.h"
 

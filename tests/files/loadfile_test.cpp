@@ -11,7 +11,7 @@
 #include "song/bookmarks.h"
 #include "song/comments.h"
 #include "song/conduct.h"
-#include "song/edit.h"
+#include "song/storage.h"
 #include "song/sysex.h"
 #include "tests/files/files_fixture.h"
 

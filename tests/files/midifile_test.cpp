@@ -10,7 +10,7 @@
 
 #include "files/midifile.h"
 #include "song/conduct.h"
-#include "song/edit.h"
+#include "song/storage.h"
 #include "song/sysex.h"
 #include "tests/files/files_fixture.h"
 

@@ -13,7 +13,7 @@
 #include "platform/window/testing.h"
 #include "platform/window/window.h"
 #include "shell/messages.h"
-#include "song/edit.h"
+#include "song/storage.h"
 #include "song/seq.h"
 #include "tests/shell/shell_fixture.h"
 

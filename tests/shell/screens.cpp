@@ -12,7 +12,7 @@
 #include "shell/midioptdlg.h"
 #include "shell/trackdlg.h"
 #include "song/conduct.h"
-#include "song/edit.h"
+#include "song/storage.h"
 #include "song/seq.h"
 
 int main(int argc, char** argv) {

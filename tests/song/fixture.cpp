@@ -1,6 +1,6 @@
 #include "tests/song/fixture.h"
 
-#include "song/edit.h"
+#include "song/storage.h"
 #include "song/sysex.h"
 
 namespace orv::test {

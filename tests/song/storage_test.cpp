@@ -1,4 +1,4 @@
-#include "song/edit.h"
+#include "song/storage.h"
 
 #include <gtest/gtest.h>
 

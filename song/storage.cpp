@@ -1,4 +1,4 @@
-#include "song/edit.h"
+#include "song/storage.h"
 
 #include <algorithm>
 #include <array>
@@ -17,6 +17,8 @@ bool single_track_index_set = false;
 
 namespace {
 
+// Consistency reports name this module by its historical name, which the
+// messages of the program have always shown.
 constexpr const char* kModule = "edit";
 
 // Fixed line numbers of the consistency reports of this module.
