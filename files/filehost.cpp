@@ -10,7 +10,7 @@ FileHost* installed_host = nullptr;
 }  // namespace
 
 // Without their dialogs, the import and export take the options in force.
-int FileHost::import_midi_file(const std::string& path) {
+MidiImport FileHost::import_midi_file(const std::string& path) {
   return orv::import_midi_file(path, midi_import_options);
 }
 

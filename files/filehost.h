@@ -12,6 +12,8 @@
 #include <optional>
 #include <string>
 
+#include "files/midifile.h"
+
 namespace orv {
 
 // What a file dialog hands back when the user pressed OK.
@@ -36,15 +38,11 @@ class FileHost {
   // bank, volume and pan.
   virtual void send_track_settings() {}
 
-  // After a successful Open: playback state back to the song start, every
-  // window redrawn and told the song was replaced, the transport display
-  // redrawn, the undo-available flag cleared.
+  // After the song in memory was replaced (New, an Open, the start-up
+  // file): unless the transport runs, playback state back to the song
+  // start; every window redrawn and told the song was replaced, the
+  // transport display redrawn, the undo-available flag cleared.
   virtual void song_replaced() {}
-  // After New: every window redrawn; unless the transport runs, playback
-  // state back to the song start.
-  virtual void song_renewed() {}
-  // After the start-up open.
-  virtual void redraw_transport() {}
   virtual void title_changed(const std::string& /*title*/) {}
 
   // The song open and save dialogs; nothing when the user cancels.
@@ -57,8 +55,9 @@ class FileHost {
     return std::nullopt;
   }
 
-  // Standard MIDI Files, with their options dialogs; 1 done, 0 not.
-  virtual int import_midi_file(const std::string& path);
+  // Standard MIDI Files, with their options dialogs; an export gives 1
+  // done, 0 not.
+  virtual MidiImport import_midi_file(const std::string& path);
   virtual int export_midi_file(const std::string& path);
 };
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "files/loadfile.h"
+#include "files/midifile.h"
 #include "song/comments.h"
 #include "song/host.h"
 #include "song/seq.h"
@@ -47,13 +48,17 @@ bool ask_to_save() {
   return false;
 }
 
+void song_was_replaced(const std::optional<SongFileName>& file, bool changed) {
+  file_host().song_replaced();
+  if (file) set_song_file(file->path, file->name);
+  song_changed = changed;
+}
+
 void file_new() {
   if (!ask_to_save()) return;
   song_reset();
   comments_clear();
-  song_changed = false;
-  file_host().song_renewed();
-  make_untitled();
+  song_was_replaced(SongFileName{}, false);
 }
 
 bool file_open() {
@@ -63,11 +68,24 @@ bool file_open() {
 }
 
 bool open_chosen_song(const FileChoice& choice) {
-  if (is_midi_file_name(choice.name)) return file_host().import_midi_file(choice.path) != 0;
+  const SongFileName chosen{choice.path, display_name(choice.name)};
+  if (is_midi_file_name(choice.name)) {
+    const bool merge = midi_import_options.merge;
+    switch (file_host().import_midi_file(choice.path)) {
+      case MidiImport::Untouched: return false;
+      // A merge adds to the song in hand, which keeps its own file; a
+      // Save must not write it over the MIDI file it took events from.
+      case MidiImport::NotLoaded:
+        song_was_replaced(merge ? std::nullopt : std::optional(SongFileName{}), merge || song_changed);
+        return false;
+      case MidiImport::Loaded:
+        if (merge) song_was_replaced(std::nullopt, true);
+        else song_was_replaced(chosen, false);
+        return true;
+    }
+  }
   if (!load_song_file(choice.path)) return false;
-  file_host().song_replaced();
-  set_song_file(choice.path, display_name(choice.name));
-  song_changed = false;
+  song_was_replaced(chosen, false);
   read_song_comments();
   return true;
 }
@@ -97,8 +115,7 @@ bool open_startup_file(const std::string& argument) {
   if (!std::filesystem::is_regular_file(argument, error)) return false;
   const std::string path = std::filesystem::canonical(argument, error).string();
   if (error || !load_song_file(path)) return false;
-  set_song_file(path, argument);
-  file_host().redraw_transport();
+  song_was_replaced(SongFileName{path, argument}, false);
   read_song_comments();
   return true;
 }

@@ -10,8 +10,14 @@
 //
 // song_changed is cleared by New, a successful Open and a successful save,
 // and set by a failed save.
+//
+// Whatever replaces the song in memory (New, Open of either kind, the
+// start-up file) ends in song_was_replaced, so that the title, the song
+// path, the changed flag and the windows never disagree about which song
+// is shown: a Save after it writes to the file the title names, or asks.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "files/filehost.h"
@@ -30,6 +36,18 @@ inline constexpr const char* SAVE_CAPTION = "Save Song or MIDI File";
 inline const char* save_pattern_for(const std::string& name) {
   return is_midi_file_name(name) ? MIDI_PATTERN : SONG_PATTERN;
 }
+
+// The name and path a replaced song takes on; an empty path is untitled.
+struct SongFileName {
+  std::string path;
+  std::string name;
+};
+
+// After the song in memory was replaced: playback back at the song start,
+// every window redrawn and told, the transport redrawn, no undo across it;
+// the song takes on `file` (nothing: it keeps its name and path) and
+// `changed` becomes song_changed.
+void song_was_replaced(const std::optional<SongFileName>& file, bool changed);
 
 // "Save current changes?" when song_changed is set. Yes saves; true when
 // the command may go on (No, or Yes and the save succeeded).

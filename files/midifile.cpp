@@ -816,14 +816,14 @@ int import_midi_data(std::span<const std::uint8_t> bytes, const MidiImportOption
 MidiImportOptions midi_import_options;
 MidiExportOptions midi_export_options;
 
-int import_midi_file(const std::string& path, const MidiImportOptions& options) {
+MidiImport import_midi_file(const std::string& path, const MidiImportOptions& options) {
   WaitCursor wait;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat st;
   if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     if (fd >= 0) ::close(fd);
     message_box(MSG_CANT_OPEN_FILE);
-    return 0;
+    return MidiImport::Untouched;
   }
   std::vector<std::uint8_t> bytes;
   bool got = false;
@@ -834,14 +834,14 @@ int import_midi_file(const std::string& path, const MidiImportOptions& options) 
   } catch (const std::bad_alloc&) {
     ::close(fd);
     out_of_memory();
-    return 0;
+    return MidiImport::Untouched;
   }
   ::close(fd);
   if (!got) {
     message_box(MSG_READ_PROBLEM);
-    return 0;
+    return MidiImport::Untouched;
   }
-  return import_midi_data(bytes, options);
+  return import_midi_data(bytes, options) ? MidiImport::Loaded : MidiImport::NotLoaded;
 }
 
 std::optional<std::vector<std::uint8_t>> export_midi_data(const MidiExportOptions& options) {

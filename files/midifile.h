@@ -16,11 +16,11 @@
 // name, instrument, channel settings and events. A Link track is written as
 // the concatenation of the tracks it links.
 //
-// Both show their own messages (song/host.h) and return 1 for success, 0
-// for failure. An import that showed any message returns 0 even though the
-// song keeps everything it read: something in the file did not make it into
-// the song, so the caller leaves the song untitled and a later Save cannot
-// overwrite the file with less than it holds.
+// Both show their own messages (song/host.h). An import that showed any
+// message is not loaded even though the song keeps everything it read:
+// something in the file did not make it into the song, so the caller leaves
+// the song untitled and a later Save cannot overwrite the file with less
+// than it holds.
 #pragma once
 
 #include <cstdint>
@@ -53,12 +53,19 @@ struct MidiExportOptions {
 extern MidiImportOptions midi_import_options;
 extern MidiExportOptions midi_export_options;
 
+// What an import did to the song.
+enum class MidiImport {
+  Untouched,  // not read at all (the file could not be opened or read)
+  NotLoaded,  // read in part: the song holds what was read
+  Loaded,
+};
+
 // Reads the file; "Can't Open File" and an untouched song when it cannot.
-int import_midi_file(const std::string& path, const MidiImportOptions& options);
-// The same for a file already in memory.
+MidiImport import_midi_file(const std::string& path, const MidiImportOptions& options);
+// The same for a file already in memory: 1 loaded, 0 not.
 int import_midi_data(std::span<const std::uint8_t> bytes, const MidiImportOptions& options);
 
-// Saves through a temporary file, so a failed export leaves any file of
+// Saves through a temporary file; 1 for success, 0 for failure, so a failed export leaves any file of
 // that name as it was. A file that cannot be created fails without a
 // message (the caller marks the song as changed); a failed write shows
 // "Problem writing to file. Disk may be full.".

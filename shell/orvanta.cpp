@@ -110,24 +110,18 @@ class ShellFileHost : public DialogFileHost {
     if (port_is_open()) orv::send_track_settings(SettingsChoice::All);
   }
   void song_replaced() override {
-    curtime = 0;
-    mark_dirty();
-    refresh_all_views(-1);
-    redraw_transport();
-  }
-  void song_renewed() override {
     if (!is_running()) {
       curtime = 0;
       mark_dirty();
     }
     refresh_all_views(-1);
+    redraw_transport_strip();
   }
-  void redraw_transport() override { redraw_transport_strip(); }
   void title_changed(const std::string& title) override { set_window_text(hwnd_frame, title); }
   // A MIDI file is read or written after its options dialog; closing that
   // dialog without Continue leaves the file alone.
-  int import_midi_file(const std::string& path) override {
-    return run_midi_options_dialog(hwnd_frame) ? FileHost::import_midi_file(path) : 0;
+  MidiImport import_midi_file(const std::string& path) override {
+    return run_midi_options_dialog(hwnd_frame) ? FileHost::import_midi_file(path) : MidiImport::Untouched;
   }
   int export_midi_file(const std::string& path) override {
     return run_export_dialog(hwnd_frame) ? FileHost::export_midi_file(path) : 0;

@@ -104,7 +104,7 @@ struct Options {
 // wrong. A MIDI file that raised any message is refused rather than
 // converted with less than it holds.
 bool load(const std::string& path, const Options& options = {}) {
-  if (is_midi_file_name(path)) return import_midi_file(path, options.import) != 0;
+  if (is_midi_file_name(path)) return import_midi_file(path, options.import) == MidiImport::Loaded;
   SongReadError why;
   if (load_song_file(path, &why)) return true;
   if (why.fault != SongFault::CannotOpen)

@@ -149,7 +149,7 @@ inline constexpr UINT WM_SYSKEYUP = 0x19;
 inline constexpr UINT WM_SYSCHAR = 0x1A;
 inline constexpr UINT WM_INITDIALOG = 0x1B;  // wParam the control to focus, lParam the dialog parameter
 inline constexpr UINT WM_COMMAND = 0x1C;
-inline constexpr UINT WM_SYSCOMMAND = 0x1D;
+inline constexpr UINT WM_SYSCOMMAND = 0x1D;  // wParam SC_*
 inline constexpr UINT WM_TIMER = 0x1E;  // wParam timer id, lParam the TIMERPROC or 0
 inline constexpr UINT WM_HSCROLL = 0x1F;
 inline constexpr UINT WM_VSCROLL = 0x20;
@@ -176,6 +176,10 @@ inline constexpr UINT WM_MDICASCADE = 0x34;
 inline constexpr UINT WM_MDIICONARRANGE = 0x35;
 inline constexpr UINT WM_MDIGETACTIVE = 0x36;
 inline constexpr UINT WM_USER = 0x0400;
+
+// WM_SYSCOMMAND codes. SC_KEYMENU enters the menu bar from the keyboard:
+// lParam the mnemonic character of the menu to open, 0 for the first.
+inline constexpr WPARAM SC_KEYMENU = 0xF100;
 
 // Control messages (each control class answers its own). Indexes travel in
 // wParam, texts in lParam (const char* in, char* out).

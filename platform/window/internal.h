@@ -148,6 +148,10 @@ ScrollState* scroll_state(Window& w, int bar);
 void sync_scroll_widget(ScrollState& s);
 void attach_menu_bar(Window& w);
 QMenuBar* menu_bar_of(Window& w);
+// Opens the bar's menu whose text has `mnemonic` after its "&" (any case;
+// 0: the first menu), skipping greyed ones; a bare command on the bar is
+// chosen. False when the window has no such menu.
+bool enter_menu_bar(HWND hwnd, int mnemonic);
 void relayout(Window& w);
 QWidget* frame_widget(Window& w);    // the Frame, or null for controls
 void repaint_surface(Window& w);     // shows the backing image again
@@ -173,6 +177,8 @@ bool running_offscreen();
 
 // Keyboard state from input.
 extern unsigned g_key_mods;    // testing::SHIFT | CONTROL | ALT
+// Alt was pressed and nothing else since: its release enters the menu bar.
+extern bool g_alt_alone;
 extern unsigned g_mouse_keys;  // MK_LBUTTON | ...
 
 void flush_graveyard();

@@ -6,6 +6,8 @@
 #include <QtGui/QCursor>
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QMenuBar>
 #include <QtWidgets/QWidget>
 
 #include <algorithm>
@@ -22,6 +24,7 @@ namespace orv::win::detail {
 
 unsigned g_key_mods = 0;
 unsigned g_mouse_keys = 0;
+bool g_alt_alone = false;
 std::vector<HWND> g_modal_stack;
 
 namespace {
@@ -126,13 +129,17 @@ unsigned mods_of(Qt::KeyboardModifiers m) {
 
 // Keyboard input for our widgets is queued as messages; shortcuts of Qt's own
 // (mnemonics of buttons and labels) are turned off, navigation being ours.
+// An open menu keeps its keys: Qt walks it with the arrows, chooses with
+// Enter or an item's mnemonic, backs out with Escape and skips greyed items.
 class InputFilter : public QObject {
  protected:
   bool eventFilter(QObject* o, QEvent* e) override {
     const auto type = e->type();
+    if (type == QEvent::MouseButtonPress) g_alt_alone = false;
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride)
       return false;
     if (g_delivering || !o->isWidgetType() || !window_of(o)) return false;
+    if (qobject_cast<QMenu*>(o) || qobject_cast<QMenuBar*>(o)) return false;
     if (type == QEvent::ShortcutOverride) {
       e->accept();
       return true;
@@ -152,6 +159,8 @@ void start_input() {
   static InputFilter filter;
   QCoreApplication::instance()->installEventFilter(&filter);
   QObject::connect(qApp, &QApplication::focusChanged, [](QWidget*, QWidget* now) {
+    // An open menu holds the keys without moving the focus of our windows.
+    if (qobject_cast<QMenu*>(now) || qobject_cast<QMenuBar*>(now)) return;
     Window* w = window_of(now);
     if (w && w->handle != g_focus && !g_delivering) set_focus(w->handle);
   });
@@ -185,10 +194,12 @@ void enqueue_key(QWidget* receiver, int qt_key, unsigned qt_mods, const QString&
   if (qt_key == Qt::Key_Alt) m = press ? (m | 4) : (m & ~4u);
   g_key_mods = m;
   if (!vk) return;
+  if (press) g_alt_alone = qt_key == Qt::Key_Alt;
   const std::uint32_t id = g_next_input++;
   g_keys[id] = KeyInput{receiver, std::make_unique<QKeyEvent>(press ? QEvent::KeyPress : QEvent::KeyRelease,
                                                               qt_key, mods, text)};
-  const bool alt = m & 4;
+  // The Alt key's own release and F10, the menu key, are system keys too.
+  const bool alt = (m & 4) || qt_key == Qt::Key_Alt || vk == VK_F1 + 9;
   MSG msg;
   msg.hwnd = w->handle;
   msg.message = press ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP);

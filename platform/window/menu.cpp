@@ -131,6 +131,16 @@ void rebuild_bar(HWND hwnd) {
   });
 }
 
+// The item's mnemonic: the character after a single "&", upper-cased.
+int mnemonic_of(const QString& text) {
+  for (qsizetype k = 0; k + 1 < text.size(); ++k) {
+    if (text[k] != QLatin1Char('&')) continue;
+    if (text[k + 1] != QLatin1Char('&')) return text[k + 1].toUpper().unicode();
+    ++k;
+  }
+  return 0;
+}
+
 HMENU build(const std::vector<MenuItemTemplate>& items, bool bar) {
   const HMENU h = new_menu(bar);
   for (const MenuItemTemplate& t : items) {
@@ -141,6 +151,35 @@ HMENU build(const std::vector<MenuItemTemplate>& items, bool bar) {
 }
 
 }  // namespace
+
+namespace detail {
+
+bool enter_menu_bar(HWND hwnd, int mnemonic) {
+  Window* w = find(hwnd);
+  QMenuBar* bar = w ? menu_bar_of(*w) : nullptr;
+  if (!bar || !menu_of(w->menu)) return false;
+  const int wanted = mnemonic ? QChar(static_cast<char16_t>(mnemonic)).toUpper().unicode() : 0;
+  for (QAction* a : bar->actions()) {
+    if (!a->isEnabled() || a->isSeparator() || (wanted && mnemonic_of(a->text()) != wanted)) continue;
+    if (a->menu()) {
+      send_message(hwnd, WM_INITMENU, w->menu.id);
+      bar->setActiveAction(a);
+      // Opened from the keyboard, a menu shows its first item highlighted.
+      QMenu* open = a->menu();
+      for (QAction* item : open->actions())
+        if (item->isEnabled() && !item->isSeparator()) {
+          open->setActiveAction(item);
+          break;
+        }
+    } else {
+      a->trigger();
+    }
+    return true;
+  }
+  return false;
+}
+
+}  // namespace detail
 
 HMENU create_menu() { return new_menu(true); }
 HMENU create_popup_menu() { return new_menu(false); }

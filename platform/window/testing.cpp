@@ -1,10 +1,13 @@
 // Test driving: the test clock, simulated input, the modal handler and the
 // message-box record.
 #include <QtCore/QCoreApplication>
+#include <QtGui/QKeyEvent>
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QScrollBar>
 
 #include <cctype>
@@ -90,10 +93,6 @@ void TestClock::advance(std::uint64_t ms) {
 
 void key(int vk, unsigned modifiers, const std::string& text) {
   init_window_layer();
-  Window* w = find(get_focus());
-  if (!w || !w->client) return;
-  QWidget* receiver = w->client;
-  if (auto* combo = qobject_cast<QComboBox*>(receiver); combo && combo->lineEdit()) receiver = combo->lineEdit();
   int qt_key = 0;
   if (vk >= 'A' && vk <= 'Z') qt_key = Qt::Key_A + (vk - 'A');
   else if (vk >= '0' && vk <= '9') qt_key = Qt::Key_0 + (vk - '0');
@@ -116,6 +115,9 @@ void key(int vk, unsigned modifiers, const std::string& text) {
       case VK_INSERT: qt_key = Qt::Key_Insert; break;
       case VK_DELETE: qt_key = Qt::Key_Delete; break;
       case VK_PACKET: qt_key = Qt::Key_unknown; break;
+      case VK_SHIFT: qt_key = Qt::Key_Shift; break;
+      case VK_CONTROL: qt_key = Qt::Key_Control; break;
+      case VK_MENU: qt_key = Qt::Key_Alt; break;
       default: qt_key = vk; break;  // punctuation keys are their characters
     }
   }
@@ -124,6 +126,18 @@ void key(int vk, unsigned modifiers, const std::string& text) {
   if (modifiers & CONTROL) mods |= Qt::ControlModifier;
   if (modifiers & ALT) mods |= Qt::AltModifier;
   const QString qtext = QString::fromUtf8(text.c_str());
+  if (QWidget* popup = QApplication::activePopupWidget()) {
+    const auto qmods = Qt::KeyboardModifiers::fromInt(static_cast<int>(mods));
+    QKeyEvent press(QEvent::KeyPress, qt_key, qmods, qtext), release(QEvent::KeyRelease, qt_key, qmods, qtext);
+    QCoreApplication::sendEvent(popup, &press);
+    QCoreApplication::sendEvent(popup, &release);
+    pump();
+    return;
+  }
+  Window* w = find(get_focus());
+  if (!w || !w->client) return;
+  QWidget* receiver = w->client;
+  if (auto* combo = qobject_cast<QComboBox*>(receiver); combo && combo->lineEdit()) receiver = combo->lineEdit();
   enqueue_key(receiver, qt_key, mods, qtext, true);
   enqueue_key(receiver, qt_key, mods, qtext, false);
   pump();
@@ -146,6 +160,12 @@ void type(const std::string& text) {
     }
     i += len;
   }
+}
+
+OpenMenu open_menu() {
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  if (!menu) return {};
+  return {menu->title().toStdString(), menu->activeAction() ? menu->activeAction()->text().toStdString() : ""};
 }
 
 void mouse(HWND hwnd, UINT msg, int x, int y, WPARAM keys) {

@@ -44,12 +44,18 @@ class TestClock : public Clock {
   std::uint64_t now_ = 1000;
 };
 
-// Keyboard: the key goes to the window with the focus. `text` is the
-// character it types, if any.
+// Keyboard: the key goes to the window with the focus, or to the menu open
+// on the screen. `text` is the character it types, if any.
 inline constexpr unsigned SHIFT = 1, CONTROL = 2, ALT = 4;
 void key(int vk, unsigned modifiers = 0, const std::string& text = "");
 // Types each character as its key (letters, digits, punctuation, space).
 void type(const std::string& text);
+// The menu open on the screen and its highlighted item, by their texts;
+// empty when no menu is open.
+struct OpenMenu {
+  std::string menu, item;
+};
+OpenMenu open_menu();
 // Mouse messages as the window under the pointer, or the capture, gets them.
 void mouse(HWND hwnd, UINT msg, int x, int y, WPARAM keys = 0);
 

@@ -607,8 +607,23 @@ LRESULT def_window_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       end_paint(h, ps);
       return 0;
     }
-    case WM_SYSKEYDOWN:  // Alt+F4 closes a top-level window
+    case WM_SYSKEYDOWN:
+      // Alt+F4 closes a top-level window; F10 enters the menu bar.
       if (wp == static_cast<WPARAM>(VK_F1 + 3) && !(w->style & WS_CHILD)) post_message(h, WM_CLOSE);
+      if (wp == static_cast<WPARAM>(VK_F1 + 9) && !(g_key_mods & 7))
+        send_message(get_top_level(h), WM_SYSCOMMAND, SC_KEYMENU, 0);
+      return 0;
+    case WM_SYSKEYUP:  // Alt pressed and released alone enters the menu bar
+      if (wp == static_cast<WPARAM>(VK_MENU) && g_alt_alone) {
+        g_alt_alone = false;
+        send_message(get_top_level(h), WM_SYSCOMMAND, SC_KEYMENU, 0);
+      }
+      return 0;
+    case WM_SYSCHAR:  // Alt+letter opens the menu of that mnemonic
+      if (wp > ' ') send_message(get_top_level(h), WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(wp));
+      return 0;
+    case WM_SYSCOMMAND:
+      if (wp == SC_KEYMENU && !enter_menu_bar(h, static_cast<int>(lp)) && lp) message_beep();
       return 0;
     default: return 0;
   }

@@ -65,11 +65,11 @@ TEST_F(FileMenuTest, NewAsksToSaveChanges) {
     song_changed = c.changed;
     reporter_.reports.clear();
     reporter_.answers = {c.answer};
-    host_.renewed = 0;
+    host_.replaced = 0;
 
     file_new();
     EXPECT_EQ(questions(), c.changed ? 1 : 0);
-    EXPECT_EQ(host_.renewed, c.renewed ? 1 : 0);
+    EXPECT_EQ(host_.replaced, c.renewed ? 1 : 0);
     EXPECT_EQ(song_is_new_and_untitled(), c.renewed);
     if (c.renewed) {
       EXPECT_EQ(host_.title, "Orvanta - (untitled)");
@@ -88,6 +88,7 @@ TEST_F(FileMenuTest, OpenLoadsTheChosenSongWithItsComments) {
 
   file_new();
   EXPECT_STREQ(comments_buffer, "");
+  host_.replaced = 0;
   host_.choices = {choice("original.sng")};
   write_file(path("original.sng"), read_file(path("ORIGINAL.SNG")));
   write_file(path("original.txt"), read_file(path("ORIGINAL.TXT")));
@@ -165,6 +166,76 @@ TEST_F(FileMenuTest, MidiFilesGoToTheMidiImporterAndExporter) {
   // Save As of a MIDI name offers MIDI files.
   file_save_as();
   EXPECT_EQ(host_.dialogs.back(), "save *.MID \"Save Song or MIDI File\" SONG.MID");
+}
+
+// Open of a MIDI file from a named song: what the title, the song path and
+// song_changed say afterwards decides where the next Save writes. The old
+// song file must never be overwritten by the imported song.
+TEST_F(FileMenuTest, OpeningAMidiFileDecidesWhereTheNextSaveWrites) {
+  // Format 1: a conductor chunk, one track with a note; `broken` adds a
+  // third chunk of an unknown type, which ends the import not loaded.
+  auto midi_file = [](bool broken) {
+    std::vector<std::uint8_t> f = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 3, 1, 0xE0,
+                                   'M', 'T', 'r', 'k', 0, 0, 0, 4, 0, 0xFF, 0x2F, 0,
+                                   'M', 'T', 'r', 'k', 0, 0, 0, 13, 0, 0x90, 62, 100,
+                                   0x83, 0x60, 0x80, 62, 0, 0, 0xFF, 0x2F, 0,
+                                   'J', 'U', 'N', 'K', 0, 0, 0, 0};
+    if (!broken) {
+      f[11] = 2;
+      f.resize(f.size() - 8);
+    }
+    return f;
+  };
+  struct Case {
+    const char* name;
+    bool merge, broken;
+    const char* title;  // after the Open
+    bool titled_by_midi, untitled, changed;
+  };
+  const Case cases[] = {
+      {"loaded: the song becomes the MIDI file", false, false, "Orvanta - TAKE.MID", true, false, false},
+      // What was read changed the new song: closing it asks to save.
+      {"not loaded: a new untitled song", false, true, "Orvanta - (untitled)", false, true, true},
+      {"merged: the song keeps its own file", true, false, "Orvanta - ORIGINAL.SNG", false, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    changed_song("ORIGINAL.SNG");
+    ASSERT_TRUE(file_save());
+    ASSERT_TRUE(open_chosen_song(choice("ORIGINAL.SNG")));
+    const std::vector<std::uint8_t> original = read_file(path("ORIGINAL.SNG"));
+    write_file(path("take.mid"), midi_file(c.broken));
+    midi_import_options.merge = c.merge;
+    trkinfo[0].selected = !c.merge;
+    trkinfo[1].selected = c.merge;
+    host_.replaced = 0;
+    host_.dialogs.clear();
+    host_.choices = {choice("take.mid")};
+
+    EXPECT_EQ(file_open(), !c.broken);
+    EXPECT_EQ(host_.replaced, 1);
+    EXPECT_EQ(host_.title, c.title);
+    EXPECT_EQ(song_changed, c.changed);
+    EXPECT_EQ(current_song_path.empty(), c.untitled);
+    if (c.titled_by_midi) {
+      EXPECT_EQ(current_song_path, path("take.mid"));
+    }
+    // The imported note: on track 1, or beside the song's own on the
+    // selected track 2 when merged.
+    const int imported = c.merge ? 1 : 0;
+    ASSERT_EQ(patinfo[imported].num_events(), 3u);
+    EXPECT_EQ(patinfo[imported].begaddr()[0].data1, 62);
+    EXPECT_EQ(patinfo[0].begaddr()[0].data1, c.merge ? 60 : 62);
+
+    // A Save after the Open: to the MIDI file, to a name the user is asked
+    // for, or to the song's own file with the merged events.
+    song_changed = true;
+    file_save();
+    EXPECT_EQ(host_.dialogs.back(), c.untitled ? "save *.SNG \"Save Song or MIDI File\" " : "open *.SNG");
+    EXPECT_EQ(read_file(path("ORIGINAL.SNG")) == original, !c.merge);
+    EXPECT_EQ(read_file(path("take.mid")) == midi_file(c.broken), !c.titled_by_midi);
+  }
+  midi_import_options = {};
 }
 
 TEST_F(FileMenuTest, StartUpOpensTheFileNamedOnTheCommandLine) {

@@ -37,13 +37,11 @@ class ScriptedHost : public FileHost {
     return next_choice();
   }
   void song_replaced() override { ++replaced; }
-  void song_renewed() override { ++renewed; }
   void title_changed(const std::string& text) override { title = text; }
 
   std::deque<std::optional<FileChoice>> choices;
   std::vector<std::string> dialogs;
   int replaced = 0;
-  int renewed = 0;
   std::string title;
 
  private:

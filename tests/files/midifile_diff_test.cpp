@@ -185,7 +185,7 @@ TEST_F(MidiFileDiffTest, ImportAndExportAgreeWithMidicsv) {
     SCOPED_TRACE(file);
     const Csv original = midicsv(file);
     ASSERT_EQ(original.format, 1);
-    ASSERT_EQ(import_midi_file(file, {}), 1);
+    ASSERT_EQ(import_midi_file(file, {}), MidiImport::Loaded);
     EXPECT_TRUE(reporter_.reports.empty());
     expect_import_equal(original, 1);
 
@@ -219,7 +219,7 @@ TEST_F(MidiFileDiffTest, FormatZeroFilesImportOntoTrackOne) {
     ASSERT_EQ(status, 0);
     const Csv csv = midicsv(zero);
     ASSERT_EQ(csv.format, 0);
-    ASSERT_EQ(import_midi_file(zero, {}), 1);
+    ASSERT_EQ(import_midi_file(zero, {}), MidiImport::Loaded);
     expect_import_equal(csv, 0);
     for (int k = 1; k < MAXTRACKS; ++k) EXPECT_EQ(patinfo[k].num_events(), 1u);
   }

@@ -354,7 +354,7 @@ TEST_F(MidiFileTest, AMalformedChunkStillLetsTheNextChunkBeRead) {
 
 TEST_F(MidiFileTest, AFileThatCannotBeOpenedLeavesTheSongAlone) {
   load_track(2, {note_on(0, 60)}, 1920);
-  EXPECT_EQ(import_midi_file(path("missing.mid"), {}), 0);
+  EXPECT_EQ(import_midi_file(path("missing.mid"), {}), MidiImport::Untouched);
   EXPECT_EQ(messages(), std::vector<int>{42});  // "Can't Open File"
   EXPECT_EQ(events_of(2), std::vector<EVENT>{note_on(0, 60)});
 }
@@ -499,7 +499,7 @@ TEST_F(MidiFileTest, ExportToAFileThatCannotBeCreatedFailsQuietly) {
   load_track(0, {note_on(0, 60)}, 1920);
   ASSERT_EQ(export_midi_file(path("song.mid"), {}), 1);
   EXPECT_EQ(read_file(path("song.mid")), export_song());
-  EXPECT_EQ(import_midi_file(path("song.mid"), {}), 1);
+  EXPECT_EQ(import_midi_file(path("song.mid"), {}), MidiImport::Loaded);
   EXPECT_EQ(events_of(0), std::vector<EVENT>{note_on(0, 60)});
 }
 

@@ -99,7 +99,7 @@ TEST_F(Layer, ScriptGivesNumberedControlsStringsMenusAndKeys) {
   EXPECT_STREQ(small, "Inval");
 
   const HMENU m = load_menu("samplemenu");
-  EXPECT_EQ(get_menu_item_count(m), 2);
+  EXPECT_EQ(get_menu_item_count(m), 3);
   EXPECT_EQ(get_menu_state(m, 111, MF_BYCOMMAND), static_cast<int>(MF_GRAYED));
   EXPECT_EQ(check_menu_item(m, 603, MF_UNCHECKED), static_cast<int>(MF_CHECKED));
   EXPECT_EQ(get_menu_string(m, 100, MF_BYCOMMAND), "&New\tCtrl+N");
@@ -601,6 +601,62 @@ TEST_F(Layer, CaptureAndConfinementShapeMouseInput) {
   clip_cursor(nullptr);
   release_capture();
   EXPECT_FALSE(get_capture());
+}
+
+// ---- menus from the keyboard -------------------------------------------------------
+std::vector<int> g_menu_commands;
+LRESULT menu_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_COMMAND) g_menu_commands.push_back(loword(wp));
+  return def_window_proc(h, msg, wp, lp);
+}
+
+// Alt+letter, F10 and Alt alone enter the bar; an open menu is walked with
+// the arrows and chosen from by Enter or a mnemonic; greyed entries are
+// passed over; Escape backs out.
+TEST_F(Layer, MenusAreReachedFromTheKeyboard) {
+  static bool registered = register_class(WNDCLASS{"MenuOwner", menu_proc, 0, 0, 0, {}, {}, "", ""});
+  (void)registered;
+  const HWND top = keep(create_window("MenuOwner", "Menus", WS_VISIBLE | WS_CAPTION, 0, 0, 300, 200, HWND{}, 0, 0,
+                                      load_menu("samplemenu")));
+  const HWND child = create_window("MenuOwner", "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 100, top, 1);
+  set_focus(child);
+  t::pump();
+  g_menu_commands.clear();
+
+  // From a child window, Alt+O opens the Options menu at its first item;
+  // Down passes over the greyed Thru; Enter chooses Click.
+  t::key('O', t::ALT, "o");
+  EXPECT_EQ(t::open_menu().menu, "&Options");
+  EXPECT_EQ(t::open_menu().item, "Midi &Echo");
+  t::key(VK_DOWN);
+  EXPECT_EQ(t::open_menu().item, "&Click");
+  t::key(VK_RETURN);
+  EXPECT_EQ(t::open_menu().menu, "");
+  EXPECT_EQ(g_menu_commands, std::vector<int>{605});
+
+  // F10 opens the first menu; Right walks to the next; a mnemonic chooses.
+  t::key(VK_F1 + 9);
+  EXPECT_EQ(t::open_menu().menu, "&File");
+  t::key(VK_RIGHT);
+  EXPECT_EQ(t::open_menu().menu, "&Options");
+  t::key('E', 0, "e");
+  EXPECT_EQ(g_menu_commands, (std::vector<int>{605, 603}));
+
+  // Alt pressed and released alone enters the bar; Escape backs out and
+  // chooses nothing.
+  t::key(VK_MENU, t::ALT);
+  EXPECT_EQ(t::open_menu().menu, "&File");
+  t::key(VK_ESCAPE);
+  EXPECT_EQ(t::open_menu().menu, "");
+
+  // A greyed menu, or a letter no menu has, opens nothing and beeps.
+  t::reset_records();
+  t::key('W', t::ALT, "w");
+  t::key('Q', t::ALT, "q");
+  EXPECT_EQ(t::open_menu().menu, "");
+  EXPECT_EQ(t::beep_count(), 2);
+  EXPECT_EQ(g_menu_commands.size(), 2u);
+  destroy_window(child);
 }
 
 TEST(Screen, ClassesFollowTheScreenSize) {
