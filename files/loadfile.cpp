@@ -142,11 +142,14 @@ std::optional<SongReadError> check_meters(const std::vector<METER>& meters) {
   return std::nullopt;
 }
 
-bool conductor_holds(std::uint8_t kind, std::uint16_t value) {
+// The value of the conductor's first entry of `kind` at tick 0.
+std::optional<std::uint16_t> conductor_start(std::uint8_t kind) {
   for (int i = 0; i < num_cond && conductor()[i].time == 0; ++i)
-    if (conductor()[i].kind == kind) return conductor()[i].value == value;
-  return false;
+    if (conductor()[i].kind == kind) return conductor()[i].value;
+  return std::nullopt;
 }
+
+bool conductor_holds(std::uint8_t kind, std::uint16_t value) { return conductor_start(kind) == value; }
 
 // The settings a song reset pushes: to the driver, then the conductor's
 // start tempo and start meter. A conductor that already starts so is left
@@ -283,10 +286,24 @@ std::optional<SongReadError> install_song(SongImage& song) {
   return std::nullopt;
 }
 
+// The song settings as the file keeps them. Playback moves the tempo and
+// meter settings with the read-outs, to wherever the song stands; the file
+// keeps the song's own start, which the conductor and the meter map hold,
+// since reading a song makes its settings the start of its conductor.
+SEQINFO settings_to_save() {
+  SEQINFO saved = seqinfo;
+  saved.tempo = conductor_start(COND_TEMPO).value_or(seqinfo.tempo);
+  if (num_meters > 0) {
+    saved.meter_num = metermap[0].num;
+    saved.meter_den = metermap[0].den;
+  }
+  return saved;
+}
+
 bool write_song(ByteSink& out) {
   out.write("WC", 2);
   out.write_record(le_u16(SONG_FILE_VERSION));
-  out.write_record(seqinfo);
+  out.write_record(settings_to_save());
   out.write_record(trkinfo);
   for (const PATINFO& p : patinfo) out.write_record(PATENTRY{0, p.num_events()});
 

@@ -137,6 +137,9 @@ class DriverCore : public InputHandler {
   void deliver(int output, std::span<const std::uint8_t> message, Nanos when);
   void click(bool accent, ticks_t tick, Nanos when);
   Nanos report(Nanos now);
+  // Under internal sync: the tempo and meter parameters become those in
+  // force at `tick`, each change posted.
+  void follow_map(ticks_t tick);
   void set_param(int number, std::int32_t value, bool notify);
   Nanos song_at(Nanos backend_time) const;
   Nanos due(ticks_t tick) const;  // backend time, or NEVER

@@ -368,6 +368,8 @@ bool DriverCore::carry_out(Command command, std::int64_t argument) {
       position_tick_ = start_tick_;
       params_[PARAM_POSITION] = static_cast<std::int32_t>(static_cast<std::uint64_t>(start_tick_) * 480 / map_->resolution());
       end_seen_ = false;
+      // The read-outs show the tempo and meter of where the song now stands.
+      follow_map(start_tick_);
       post_thread(NOTIFY_LOCATED, 0, static_cast<std::intptr_t>(start_tick_));
       return true;
     case Command::FastForward:
@@ -622,6 +624,13 @@ Nanos DriverCore::play(Nanos now) {
 }
 
 // Position, beat, tempo and meter news; returns when the next is due.
+void DriverCore::follow_map(ticks_t tick) {
+  if (params_[PARAM_SYNC] != SYNC_INTERNAL) return;
+  set_param(PARAM_TEMPO, map_->tempo_at(tick), true);
+  set_param(PARAM_BEATS_PER_BAR, map_->beats_per_bar_at(tick), true);
+  set_param(PARAM_BEAT_LENGTH, map_->beat_length_at(tick), true);
+}
+
 Nanos DriverCore::report(Nanos now) {
   if (!moving_ || now < anchor_backend_) return moving_ ? anchor_backend_ : NEVER;
   const ticks_t tick = position(now);
@@ -635,11 +644,7 @@ Nanos DriverCore::report(Nanos now) {
     post_thread(NOTIFY_BEAT, 0, static_cast<std::intptr_t>(tick));
     next_beat_ = map_->beat_at_or_after(tick + 1);
   }
-  if (params_[PARAM_SYNC] == SYNC_INTERNAL) {
-    set_param(PARAM_TEMPO, map_->tempo_at(tick), true);
-    set_param(PARAM_BEATS_PER_BAR, map_->beats_per_bar_at(tick), true);
-    set_param(PARAM_BEAT_LENGTH, map_->beat_length_at(tick), true);
-  }
+  follow_map(tick);
   const ticks_t clock = map_->clock_ticks();
   if (tick / clock != last_clock_) {
     last_clock_ = tick / clock;

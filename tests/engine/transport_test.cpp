@@ -298,6 +298,37 @@ TEST_F(TransportTest, TempoRampShortensTheTimeBetweenEvents) {
   for (const auto& s : backend->sent()) EXPECT_EQ(s.ideal, s.actual) << "fed too late";
 }
 
+// After playing into a tempo ramp, every locate (rewind, Goto, a click in
+// a view) shows the tempo and meter in force where the song now stands.
+TEST_F(TransportTest, ALocateShowsTheTempoAndMeterAtTheNewPosition) {
+  // 112 bpm at 0 rising to 132 at bar 3 (tick 3840); 3/4 from bar 2.
+  ASSERT_TRUE(set_start_tempo(112));
+  ASSERT_TRUE(conductor_insert(3840, COND_TEMPO, 132));
+  ASSERT_TRUE(recompute_intermediate_tempos());
+  ASSERT_EQ(meter_map_insert(2, 3, 4), 1);
+  load_track(0, {note_on(0, 60), note_off(100, 60)}, 5760);
+  play_song(8000);
+  EXPECT_FALSE(running());
+  EXPECT_EQ(seqinfo.tempo, 132);
+  EXPECT_EQ(seqinfo.meter_num, 3);
+
+  struct Case {
+    ticks_t at;
+    int tempo, meter_num;
+  };
+  // Halfway up the ramp (tick 1920): 112 + 20 x 1920 / 3840 = 122.
+  const Case cases[] = {{0, 112, 4}, {1920, 122, 3}, {4000, 132, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.at);
+    driver->locate(c.at);
+    backend->advance(Nanos::from_ms(1));
+    pump();
+    EXPECT_EQ(curtime, c.at);
+    EXPECT_EQ(seqinfo.tempo, c.tempo);
+    EXPECT_EQ(seqinfo.meter_num, c.meter_num);
+  }
+}
+
 TEST_F(TransportTest, DriverStartingOnItsOwnFromTheStartRebuildsAtZero) {
   curtime = 960;
   EXPECT_TRUE(handle_notification(portdrv::NOTIFY_PLAYING, 1, 0));

@@ -208,6 +208,33 @@ TEST_F(SongFileTest, SaveAndLoadGiveTheSameSongBack) {
   EXPECT_EQ(std::string(bookmarks[1].name), "A name that is far t");
 }
 
+// Playback leaves the tempo and meter the song reached in the read-outs'
+// settings (here 140 and the 3/4 of bar 5). A save after it must still
+// give back the song's own start, not move the start of the tempo ramp or
+// the meter of bar 1 to where playback stopped.
+TEST_F(SongFileTest, ASaveAfterPlaybackKeepsTheSongsStartTempoAndMeter) {
+  build_rich_song();
+  const std::uint16_t tempo = seqinfo.tempo, num = seqinfo.meter_num, den = seqinfo.meter_den;
+  const std::vector<COND> conductor_before(conductor(), conductor() + num_cond);
+  seqinfo.tempo = 140;
+  seqinfo.meter_num = 3;
+  seqinfo.meter_den = 4;
+  ASSERT_TRUE(save_song_file(path("PLAYED.SNG")));
+
+  song_reset();
+  ASSERT_TRUE(load(path("PLAYED.SNG")));
+  EXPECT_EQ(seqinfo.tempo, tempo);
+  EXPECT_EQ(seqinfo.meter_num, num);
+  EXPECT_EQ(seqinfo.meter_den, den);
+  EXPECT_EQ(start_tempo(), tempo);
+  EXPECT_EQ(metermap[0].num, num);
+  ASSERT_EQ(num_cond, static_cast<int>(conductor_before.size()));
+  for (int i = 0; i < num_cond; ++i) {
+    EXPECT_EQ(conductor()[i].time, conductor_before[static_cast<std::size_t>(i)].time) << i;
+    EXPECT_EQ(conductor()[i].value, conductor_before[static_cast<std::size_t>(i)].value) << i;
+  }
+}
+
 // Nothing of this program's memory (addresses, chain references) reaches
 // the file: a loaded song saves to the bytes it was loaded from.
 TEST_F(SongFileTest, ALoadedSongSavesToTheSameBytes) {
