@@ -201,10 +201,8 @@ HWND make_dialog(const DialogTemplate& t, HWND owner, DLGPROC proc, LPARAM param
   if (send_message(dlg, WM_INITDIALOG, first.id, param) && first && is_window(dlg)) navigate_to(dlg, first);
   if (is_window(dlg) && (modal || (t.style & WS_VISIBLE))) {
     show_window(dlg, SW_SHOW);
-    if (Window* again = find(dlg); again && !running_offscreen()) {
-      again->outer->raise();
-      again->outer->activateWindow();
-    }
+    if (Window* again = find(dlg); again && !running_offscreen()) again->outer->raise();
+    set_active_window(dlg);
   }
   return is_window(dlg) ? dlg : HWND{};
 }

@@ -146,6 +146,9 @@ void client_resized(Window& w);
 void attach_window_scroll(Window& w, int bar);
 ScrollState* scroll_state(Window& w, int bar);
 void sync_scroll_widget(ScrollState& s);
+// Makes `h` the active window and tells both windows, without asking Qt
+// to bring it forward: for an activation Qt has already made.
+HWND note_activation(HWND h);
 void attach_menu_bar(Window& w);
 QMenuBar* menu_bar_of(Window& w);
 // Opens the bar's menu whose text has `mnemonic` after its "&" (any case;

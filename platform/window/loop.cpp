@@ -163,6 +163,8 @@ void start_input() {
     if (qobject_cast<QMenu*>(now) || qobject_cast<QMenuBar*>(now)) return;
     Window* w = window_of(now);
     if (w && w->handle != g_focus && !g_delivering) set_focus(w->handle);
+    // The window the user brought forward is the active one.
+    if (const HWND top = w ? get_top_level(w->handle) : HWND{}; top && top != get_active_window()) note_activation(top);
   });
   g_waker = new QObject(QCoreApplication::instance());
   g_wake_timer = new QTimer(QCoreApplication::instance());

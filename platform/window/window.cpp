@@ -521,6 +521,9 @@ bool destroy_window(HWND h) {
   Window* w = find(h);
   if (!w || w->destroying) return false;
   w->destroying = true;
+  // The owner of an active window that goes becomes the active window, so
+  // that what opens next (a message box after a dialog) belongs to it.
+  const HWND inherits = get_active_window() == h ? get_top_level(w->owner) : HWND{};
   if (get_capture() == h) release_capture();
   const HWND focus = get_focus();
   if (focus == h || is_child(h, focus)) set_focus(w->parent);
@@ -544,6 +547,7 @@ bool destroy_window(HWND h) {
   if (w->client) w->client->setProperty("orv_hwnd", QVariant());
   if (w->frame) w->frame->setProperty("orv_hwnd", QVariant());
   bury(*w);
+  if (inherits && find(inherits) && !find(inherits)->destroying) set_active_window(inherits);
   return true;
 }
 
@@ -815,15 +819,23 @@ HWND g_active;
 
 HWND get_active_window() { return find(g_active) ? g_active : HWND{}; }
 
-HWND set_active_window(HWND h) {
+namespace detail {
+
+HWND note_activation(HWND h) {
   const HWND old = get_active_window();
-  Window* w = find(h);
-  if (!w || old == h) return old;
+  if (!find(h) || old == h) return old;
   g_active = h;
   if (old) send_message(old, WM_ACTIVATE, 0, handle_param(h));
-  if (w->outer) w->outer->activateWindow();
   send_message(h, WM_ACTIVATE, 1, handle_param(old));
   return old;
+}
+
+}  // namespace detail
+
+HWND set_active_window(HWND h) {
+  Window* w = find(h);
+  if (w && w->outer && get_active_window() != h) w->outer->activateWindow();
+  return note_activation(h);
 }
 
 // ---- extra bytes ------------------------------------------------------------------

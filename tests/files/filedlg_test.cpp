@@ -18,6 +18,7 @@
 #include "platform/window/dialog.h"
 #include "platform/window/testing.h"
 #include "platform/window/window.h"
+#include "song/conduct.h"
 #include "song/seq.h"
 #include "tests/song/fixture.h"
 
@@ -443,6 +444,7 @@ TEST_F(FileDialogTest, TheFileCommandsRunTheDialogs) {
   DialogFileHost host;
   install_file_host(&host);
   seqinfo.tempo = 99;
+  set_start_tempo(99);
   drive({[](HWND dlg) {
            EXPECT_EQ(win::get_window_text(dlg), "Save Song or MIDI File");
            enter(dlg, "first take");

@@ -209,6 +209,27 @@ TEST_F(Layer, ModalDialogLeftOpenIsEndedAndCounted) {
   EXPECT_EQ(dialog_box("NO SUCH TEMPLATE", HWND{}, record_proc), -1);
 }
 
+// A modal dialog is the active window while it runs; when it ends its owner
+// is active again, so the message box that follows belongs to the owner and
+// is centred on it.
+TEST_F(Layer, ActivationReturnsToTheOwnerOfAClosedDialog) {
+  static bool registered = register_class(WNDCLASS{"Owner", def_window_proc, 0, 0, 0, {}, {}, "", ""});
+  (void)registered;
+  const HWND owner = keep(create_window("Owner", "Owner", WS_VISIBLE | WS_CAPTION, 0, 0, 300, 200, HWND{}));
+  set_active_window(owner);
+  HWND seen;
+  t::set_modal_handler([&](HWND dlg, const std::string&) {
+    seen = get_active_window();
+    end_dialog(dlg, IDOK);
+  });
+  EXPECT_EQ(dialog_box("SPIN", owner, record_proc), IDOK);
+  EXPECT_NE(seen, owner);
+  EXPECT_EQ(get_active_window(), owner);
+  message_box(get_active_window(), "Replace existing X.SNG", "Orvanta", MB_YESNO);
+  ASSERT_EQ(t::message_boxes().size(), 1u);
+  EXPECT_EQ(t::message_boxes()[0].owner, owner);
+}
+
 TEST_F(Layer, SpinArrowsSendTheirCommandOnRelease) {
   const HWND dlg = open_spin();
   const HWND up = get_dlg_item(dlg, 381);
