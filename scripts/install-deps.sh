@@ -27,6 +27,7 @@ planetblupi-music-midi
 xvfb
 xdotool
 imagemagick
+xdg-utils
 "
 
 missing=""

@@ -158,11 +158,15 @@ bool enter_menu_bar(HWND hwnd, int mnemonic) {
   Window* w = find(hwnd);
   QMenuBar* bar = w ? menu_bar_of(*w) : nullptr;
   if (!bar || !menu_of(w->menu)) return false;
+  // The owner sets its items up first; that may rebuild the bar's actions.
+  send_message(hwnd, WM_INITMENU, w->menu.id);
+  w = find(hwnd);
+  bar = w ? menu_bar_of(*w) : nullptr;
+  if (!bar) return false;
   const int wanted = mnemonic ? QChar(static_cast<char16_t>(mnemonic)).toUpper().unicode() : 0;
   for (QAction* a : bar->actions()) {
     if (!a->isEnabled() || a->isSeparator() || (wanted && mnemonic_of(a->text()) != wanted)) continue;
     if (a->menu()) {
-      send_message(hwnd, WM_INITMENU, w->menu.id);
       bar->setActiveAction(a);
       // Opened from the keyboard, a menu shows its first item highlighted.
       QMenu* open = a->menu();
