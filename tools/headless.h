@@ -1,8 +1,8 @@
 // The song in memory played headless from tick 0 to its end through the
-// port driver and the engine, the way the program's frame window drives
-// them: the driver's notifications go to the engine's handlers on this
-// thread, and the engine keeps the sequencer ring fed from its position
-// handler.
+// port driver and the engine. The driver's notifications are queued
+// (engine/notify) and handed on this thread to the engine's one routing,
+// handle_notification, which the program's frame window calls too; the
+// engine keeps the sequencer ring fed from its position handler.
 //
 // The run ends when the driver stops: at the song's end marker, at the
 // song's stop time, or on an interrupt. A song whose last track to finish
