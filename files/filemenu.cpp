@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <fstream>
+#include <string_view>
 
 #include "files/loadfile.h"
 #include "song/comments.h"
@@ -18,6 +20,17 @@ bool write_file(const std::string& path) {
                                              : save_song_file(path);
   song_changed = !saved;
   return saved;
+}
+
+// Whether the start-up open imports the file at `path` as a MIDI file.
+bool starts_as_midi_file(const std::string& path) {
+  char start[4] = {};
+  std::ifstream file(path, std::ios::binary);
+  file.read(start, sizeof start);
+  const std::string_view head(start, static_cast<std::size_t>(file.gcount()));
+  if (head == "MThd") return true;
+  if (head.starts_with("WC")) return false;
+  return is_midi_file_name(path);
 }
 
 }  // namespace
@@ -96,7 +109,9 @@ bool open_startup_file(const std::string& argument) {
   std::error_code error;
   if (!std::filesystem::is_regular_file(argument, error)) return false;
   const std::string path = std::filesystem::canonical(argument, error).string();
-  if (error || !load_song_file(path)) return false;
+  if (error) return false;
+  if (starts_as_midi_file(path)) return file_host().import_midi_file(path) != 0;
+  if (!load_song_file(path)) return false;
   set_song_file(path, argument);
   file_host().redraw_transport();
   read_song_comments();
