@@ -40,9 +40,12 @@ if find "$root/share/orvanta" -name 'make_*' | grep -q .; then fail "generators 
 appstreamcli validate-tree --no-net "$root" >"$work/tree.txt" 2>&1 || { cat "$work/tree.txt"; fail "validate-tree"; }
 
 # --help and --version: standard output, nothing on standard error, exit 0,
-# without a display.
+# without a display; an unknown option: a message and exit 2.
 check_standard_options() {
   for program in orvanta orvanta-tool orvanta-pdsetup; do
+    code=0
+    "$1/bin/$program" --no-such-option >/dev/null 2>"$work/err" || code=$?
+    [ "$code" -eq 2 ] && [ -s "$work/err" ] || fail "$program --no-such-option: exit $code"
     env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$1/bin/$program" --version >"$work/out" 2>"$work/err" ||
       fail "$program --version failed"
     [ "$(cat "$work/out")" = "$program $version" ] || fail "$program --version says: $(cat "$work/out")"

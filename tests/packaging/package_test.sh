@@ -1,7 +1,7 @@
 #!/bin/sh
 # `make package` in a temporary directory: one Debian package whose
 # dependencies dpkg-shlibdeps computed, holding the installed tree under
-# /usr and nothing else.
+# /usr and nothing else (no desktop cache either).
 # Usage: package_test.sh BUILD_DIR VERSION
 set -eu
 build=$1
@@ -27,4 +27,6 @@ for f in ./usr/bin/orvanta ./usr/bin/orvanta-tool ./usr/bin/orvanta-pdsetup ./us
   grep -qx "$f" "$work/files" || fail "$f is not in the package"
 done
 if grep -v '^\./usr/' "$work/files" | grep -vqx '\./'; then fail "files outside /usr: $(grep -v '^\./usr/' "$work/files")"; fi
+# The desktop's caches belong to the machine; installing the package rebuilds them.
+if grep -q 'mime\.cache\|mimeinfo\.cache\|icon-theme\.cache' "$work/files"; then fail "a cache is packaged"; fi
 echo "package: ok"
