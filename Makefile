@@ -29,7 +29,10 @@ run: build
 bench: build
 	@for b in $(BUILD_DIR)/bin/bench_*; do echo "== $$b"; $$b; done
 
-install: build
+# Installs what `make build` built; it builds nothing itself, so that
+# `sudo make install` leaves no files of root's in the build.
+install:
+	@[ -f $(BUILD_DIR)/cmake_install.cmake ] || { echo "Nothing built to install: run make build first." >&2; exit 1; }
 	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
 
 # The Debian package $(BUILD_DIR)/orvanta_VERSION-1_ARCH.deb (docs/packaging.md).
