@@ -25,10 +25,10 @@ constexpr std::size_t MAX_PROGRAM_DIR = 114;
 constexpr const char* FONT_FILES[] = {"digital.ttf", "rmn.ttf", "notes.ttf"};
 constexpr const char* FONT_DIR = "fonts/";
 
-// A file in `dir`; "?" when the directory is too long to name a valid file,
-// or unknown.
+// A file in `dir`, when the program's directory is short enough to name a
+// valid file and `dir` is known; "?" otherwise.
 std::string file_in(const std::string& dir, const std::string& name) {
-  return dir.empty() || dir.size() > MAX_PROGRAM_DIR ? "?" : dir + "/" + name;
+  return dir.empty() || win::program_directory().size() > MAX_PROGRAM_DIR ? "?" : dir + "/" + name;
 }
 
 }  // namespace

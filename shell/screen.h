@@ -42,7 +42,7 @@ void free_fonts();
 // a valid file (longer than 114 characters).
 std::string file_beside_program(const std::string& name);
 // A file among the program's resources (win::resource_directory()), by the
-// same rule; "?" too when there are none.
+// same rule on the program's directory; "?" too when there are none.
 std::string program_resource(const std::string& name);
 
 }  // namespace orv
