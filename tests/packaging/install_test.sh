@@ -87,8 +87,8 @@ run_window() { # STATUS TITLE_REGEX KEYS PROGRAM ARGS...
   shift 3
   "$@" >"$work/out" 2>&1 &
   pid=$!
-  win=$(timeout 30 xdotool search --sync --onlyvisible --name "$title" | head -n 1) ||
-    { kill "$pid"; cat "$work/out"; fail "$1: no window titled $title"; }
+  win=$(timeout 30 xdotool search --sync --limit 1 --onlyvisible --name "$title") ||
+    { kill "$pid" 2>/dev/null || true; cat "$work/out"; fail "$1: no window titled $title"; }
   xdotool windowfocus --sync "$win" key $keys
   code=0
   wait "$pid" || code=$?
