@@ -2,8 +2,10 @@
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 CMAKE_FLAGS ?=
+# Where `make install` puts Orvanta; DESTDIR, when set, is put before it.
+PREFIX ?= /usr/local
 
-.PHONY: all deps configure build test run bench clean
+.PHONY: all deps configure build test run bench install package clean
 
 all: build
 
@@ -26,6 +28,16 @@ run: build
 
 bench: build
 	@for b in $(BUILD_DIR)/bin/bench_*; do echo "== $$b"; $$b; done
+
+# Installs what `make build` built; it builds nothing itself, so that
+# `sudo make install` leaves no files of root's in the build.
+install:
+	@[ -f $(BUILD_DIR)/cmake_install.cmake ] || { echo "Nothing built to install: run make build first." >&2; exit 1; }
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
+
+# The Debian package $(BUILD_DIR)/orvanta_VERSION-1_ARCH.deb (docs/packaging.md).
+package: build
+	@cd $(BUILD_DIR) && cpack -G DEB
 
 clean:
 	@rm -rf $(BUILD_DIR) build-asan

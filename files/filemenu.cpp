@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <fstream>
+#include <string_view>
 
 #include "files/loadfile.h"
 #include "files/midifile.h"
@@ -21,7 +23,36 @@ bool write_file(const std::string& path) {
   return saved;
 }
 
+// Whether the start-up open imports the file at `path` as a MIDI file.
+bool starts_as_midi_file(const std::string& path) {
+  char start[4] = {};
+  std::ifstream file(path, std::ios::binary);
+  file.read(start, sizeof start);
+  const std::string_view head(start, static_cast<std::size_t>(file.gcount()));
+  if (head == "MThd") return true;
+  if (head.starts_with("WC")) return false;
+  return is_midi_file_name(path);
+}
+
 }  // namespace
+
+// A MIDI file opened as the song: a merge adds to the song in hand, which
+// keeps its own file, so that a Save never writes it over the MIDI file it
+// took events from; a file read only in part leaves a new untitled song.
+bool open_midi_file(const SongFileName& file) {
+  const bool merge = midi_import_options.merge;
+  switch (file_host().import_midi_file(file.path)) {
+    case MidiImport::Untouched: return false;
+    case MidiImport::NotLoaded:
+      song_was_replaced(merge ? std::nullopt : std::optional(SongFileName{}), merge || song_changed);
+      return false;
+    case MidiImport::Loaded:
+      if (merge) song_was_replaced(std::nullopt, true);
+      else song_was_replaced(file, false);
+      return true;
+  }
+  return false;
+}
 
 std::string display_name(const std::string& name) {
   std::string upper = name;
@@ -69,21 +100,7 @@ bool file_open() {
 
 bool open_chosen_song(const FileChoice& choice) {
   const SongFileName chosen{choice.path, display_name(choice.name)};
-  if (is_midi_file_name(choice.name)) {
-    const bool merge = midi_import_options.merge;
-    switch (file_host().import_midi_file(choice.path)) {
-      case MidiImport::Untouched: return false;
-      // A merge adds to the song in hand, which keeps its own file; a
-      // Save must not write it over the MIDI file it took events from.
-      case MidiImport::NotLoaded:
-        song_was_replaced(merge ? std::nullopt : std::optional(SongFileName{}), merge || song_changed);
-        return false;
-      case MidiImport::Loaded:
-        if (merge) song_was_replaced(std::nullopt, true);
-        else song_was_replaced(chosen, false);
-        return true;
-    }
-  }
+  if (is_midi_file_name(choice.name)) return open_midi_file(chosen);
   if (!load_song_file(choice.path)) return false;
   song_was_replaced(chosen, false);
   read_song_comments();
@@ -114,7 +131,9 @@ bool open_startup_file(const std::string& argument) {
   std::error_code error;
   if (!std::filesystem::is_regular_file(argument, error)) return false;
   const std::string path = std::filesystem::canonical(argument, error).string();
-  if (error || !load_song_file(path)) return false;
+  if (error) return false;
+  if (starts_as_midi_file(path)) return open_midi_file(SongFileName{path, argument});
+  if (!load_song_file(path)) return false;
   song_was_replaced(SongFileName{path, argument}, false);
   read_song_comments();
   return true;

@@ -58,12 +58,18 @@ void file_new();
 // Command 101: ask to save, the open dialog, then open_chosen_song.
 bool file_open();
 bool open_chosen_song(const FileChoice& choice);
+// The MIDI half of an open: import, then the song named after `file`.
+bool open_midi_file(const SongFileName& file);
 // Command 102: Save As while untitled.
 bool file_save();
 // Command 103: the save dialog, then save_as_chosen.
 bool file_save_as();
 bool save_as_chosen(const FileChoice& choice);
-// The file named on the command line, when it names an existing file.
+// The file named on the command line, when it names an existing file: a
+// MIDI file goes through the MIDI import as File Open takes it, any other
+// file is loaded as a song and titled as the command line names it. The
+// file's first bytes tell which it is ("MThd", or the song file's magic
+// "WC"); a file that starts with neither goes by its name.
 bool open_startup_file(const std::string& argument);
 
 }  // namespace orv

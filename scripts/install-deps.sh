@@ -27,7 +27,14 @@ planetblupi-music-midi
 xvfb
 xdotool
 imagemagick
+dpkg-dev
+desktop-file-utils
+appstream
+shared-mime-info
 xdg-utils
+libfile-mimeinfo-perl
+man-db
+groff-base
 "
 
 missing=""

@@ -182,7 +182,7 @@ bool is_pending_command(int command) { return contains(PENDING, command); }
 
 void install_program_starter(ProgramStarter s) { starter() = std::move(s); }
 
-std::string help_file_name() { return file_beside_program("resources/help/orvanta.html"); }
+std::string help_file_name() { return program_resource("help/orvanta.html"); }
 
 Dispatch dispatch_command(HWND frame, int command) {
   if (is_pending_command(command)) {

@@ -1,5 +1,9 @@
 #include "shell/orvanta.h"
 
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include "engine/getdata.h"
 #include "engine/port.h"
 #include "engine/record.h"
@@ -9,6 +13,7 @@
 #include "files/filemenu.h"
 #include "files/loadfile.h"
 #include "platform/portdrv/driver.h"
+#include "platform/window/dialog.h"
 #include "platform/window/draw.h"
 #include "platform/window/menu.h"
 #include "platform/window/window.h"
@@ -48,6 +53,19 @@ class FrameSink : public portdrv::NotificationSink {
 };
 
 void redraw_transport_strip() { invalidate_rect(hwnd_transport, nullptr, true); }
+
+// Without its resources the program has no menu, dialogs or strings to work
+// with: it says so, on the terminal and on the screen, and does not start.
+bool resources_found() {
+  if (!resource_directory().empty()) return true;
+  const std::vector<std::string> places = resource_places();
+  const std::string text = "Orvanta cannot find its resources (menu, dialogs, fonts, help) in\n" +
+                           places.front() + " or\n" + places.back() +
+                           ".\nInstall Orvanta again, or set ORV_RESOURCES to the directory that holds them.";
+  std::fprintf(stderr, "%s\n", text.c_str());
+  message_box(HWND{}, text, "Orvanta", MB_OK | MB_ICONSTOP);
+  return false;
+}
 
 class ShellViews : public TransportViews {
  public:
@@ -289,7 +307,7 @@ LRESULT TRANSPORTWNDPROC(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 HWND start_orvanta(StartOptions options) {
   static Program program;
   init_window_layer();
-  if (!register_frame_classes()) return {};
+  if (!resources_found() || !register_frame_classes()) return {};
 
   hwnd_frame = create_window("Orvanta", "Orvanta - (untitled)", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT,
                              CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, HWND{}, 0, 0, load_menu("Orvanta"));
@@ -337,7 +355,7 @@ HWND start_orvanta(StartOptions options) {
   post_message(hwnd_trksheet, WM_COMMAND, CMD_REDRAW, 0);
 
   set_timer(hwnd_frame, TIMER_REBUILD, 100);
-  if (!driver_open) post_quit_message(0);
+  if (!driver_open) post_quit_message(1);
   tile_windows();
   return hwnd_frame;
 }

@@ -23,7 +23,13 @@ constexpr std::size_t MAX_PROGRAM_DIR = 114;
 // The faces "DIGITAL" (the transport's read-outs), "RMN" (the transport's
 // labels) and "Notes" (music symbols and the tool palettes' pictures).
 constexpr const char* FONT_FILES[] = {"digital.ttf", "rmn.ttf", "notes.ttf"};
-constexpr const char* FONT_DIR = "resources/fonts/";
+constexpr const char* FONT_DIR = "fonts/";
+
+// A file in `dir`, when the program's directory is short enough to name a
+// valid file and `dir` is known; "?" otherwise.
+std::string file_in(const std::string& dir, const std::string& name) {
+  return dir.empty() || win::program_directory().size() > MAX_PROGRAM_DIR ? "?" : dir + "/" + name;
+}
 
 }  // namespace
 
@@ -49,16 +55,15 @@ void compute_layout(win::HWND window) {
   line_height = tm.height + tm.external_leading;
 }
 
-std::string file_beside_program(const std::string& name) {
-  const std::string dir = win::program_directory();
-  return dir.size() > MAX_PROGRAM_DIR ? "?" : dir + "/" + name;
-}
+std::string file_beside_program(const std::string& name) { return file_in(win::program_directory(), name); }
+
+std::string program_resource(const std::string& name) { return file_in(win::resource_directory(), name); }
 
 int load_fonts() {
   const FontSet& set = font_set(display_class);
   int found = 0;
   for (const char* file : FONT_FILES) {
-    const std::string path = file_beside_program(std::string(FONT_DIR) + file);
+    const std::string path = program_resource(std::string(FONT_DIR) + file);
     if (std::filesystem::exists(path) && win::add_font_resource(path) > 0) ++found;
   }
   win::LOGFONT lf;

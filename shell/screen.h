@@ -4,8 +4,8 @@
 //
 // The class comes from the screen's size (platform/window/window.h); a size
 // that matches no class uses the largest set. The fonts are scalable, one
-// file per face for every class, in resources/fonts/ of the program's
-// directory (see resources/fonts/README.md). While a file is missing its face
+// file per face for every class, in fonts/ of the program's resources (see
+// resources/fonts/README.md). While a file is missing its face
 // is not there, and text drawn in it falls back to the window layer's default
 // faces.
 #pragma once
@@ -41,5 +41,8 @@ void free_fonts();
 // A file beside the program; "?" when the directory is too long to name
 // a valid file (longer than 114 characters).
 std::string file_beside_program(const std::string& name);
+// A file among the program's resources (win::resource_directory()), by the
+// same rule on the program's directory; "?" too when there are none.
+std::string program_resource(const std::string& name);
 
 }  // namespace orv

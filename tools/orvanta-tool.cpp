@@ -5,6 +5,7 @@
 //   orvanta-tool play FILE [OPTIONS]        plays it through the port driver (play_command.cpp)
 //   orvanta-tool render FILE OUT.wav        renders it through the built-in synthesizer
 //   orvanta-tool record FILE.sng --seconds N   records the driver's inputs into a song file
+//   orvanta-tool --help | --version
 //
 // A name containing ".MID" (any case) is a Standard MIDI File.
 //
@@ -84,15 +85,36 @@ class StderrReporter : public Reporter {
   }
 };
 
-int usage() {
-  std::fprintf(stderr,
+void print_usage(std::FILE* out) {
+  std::fprintf(out,
                "usage: %s dump FILE\n"
                "       %s convert [--merge] [--no-tempo] [--no-meter] [--selected] IN OUT\n",
                program, program);
-  std::fprintf(stderr, "       %s play FILE [--backend NAME] [--connect [N=]PORT]... [--capture OUT.tsv]\n", program);
-  std::fprintf(stderr, "       %s render FILE OUT.wav\n", program);
-  std::fprintf(stderr, "       %s record FILE.sng --seconds N [--backend NAME] [--track K] [--connect-input PORT]...\n", program);
+  std::fprintf(out, "       %s play FILE [--backend NAME] [--connect [N=]PORT]... [--capture OUT.tsv]\n", program);
+  std::fprintf(out, "       %s render FILE OUT.wav\n", program);
+  std::fprintf(out, "       %s record FILE.sng --seconds N [--backend NAME] [--track K] [--connect-input PORT]...\n", program);
+  std::fprintf(out, "       %s --help | --version\n", program);
+}
+
+int usage() {
+  print_usage(stderr);
   return 2;
+}
+
+// --help: the synopsis, what each command does and the exit status.
+int help() {
+  print_usage(stdout);
+  std::fputs("\n"
+             "  dump      print a song or MIDI file as text\n"
+             "  convert   read a song or MIDI file, write either (a name containing .MID is MIDI)\n"
+             "  play      play a file through the port driver\n"
+             "  render    render a file through the built-in synthesizer into a WAV file\n"
+             "  record    record the driver's inputs into a song file\n"
+             "\n"
+             "Exit status: 0 done, 1 a file could not be read or written (or no backend\n"
+             "started), 2 a wrong command line. See orvanta-tool(1).\n",
+             stdout);
+  return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
 struct Options {
@@ -167,6 +189,8 @@ int main(int argc, char** argv) {
   song_reset();
 
   const std::string command = argc > 1 ? argv[1] : "";
+  if (command == "--help" && argc == 2) return help();
+  if (command == "--version" && argc == 2) return std::puts("orvanta-tool " ORVANTA_VERSION) < 0 ? 1 : 0;
   if (command == "dump" && argc == 3) return dump(argv[2]);
   if (command == "convert") return convert_command(argc, argv);
   if (command == "play") return orv::tool::play_command(argc, argv);

@@ -11,7 +11,6 @@
 #include <cctype>
 #include <charconv>
 #include <cstdio>
-#include <cstdlib>
 
 #include "platform/window/draw.h"
 #include "platform/window/menu.h"
@@ -581,10 +580,9 @@ const ImageResource* Resources::image(ImageKind kind, std::string_view name) con
 Resources& resources() {
   static Resources set = [] {
     Resources r;
-    const char* env = std::getenv("ORV_RESOURCES");
-    const std::string dir = env && *env ? std::string(env) : program_file("resources");
+    const std::string dir = resource_directory();
     std::string error;
-    if (QDir(QString::fromStdString(dir)).exists() && !r.load_directory(dir, error))
+    if (!dir.empty() && QDir(QString::fromStdString(dir)).exists() && !r.load_directory(dir, error))
       std::fprintf(stderr, "resources: %s\n", error.c_str());
     return r;
   }();

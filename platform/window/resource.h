@@ -126,8 +126,8 @@ class Resources {
   std::map<std::string, ImageResource> images;    // key "B:", "C:" or "I:" + name
 };
 
-// The program's resources: on first use, ORV_RESOURCES or the "resources"
-// directory beside the program; a fault in them is reported once on stderr.
+// The program's resources: read on first use from resource_directory()
+// (platform/window/window.h); a fault in them is reported once on stderr.
 Resources& resources();
 
 // The string by number, cut to size - 1 characters; returns its length, 0

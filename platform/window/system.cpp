@@ -1,5 +1,5 @@
-// The screen and its class, system metrics and colours, the program
-// directory, the MDI helpers and pictures of windows.
+// The screen and its class, system metrics and colours, the program and
+// resource directories, the MDI helpers and pictures of windows.
 #include <QtGui/QPainter>
 #include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <unistd.h>
 
 #include "platform/window/internal.h"
@@ -80,16 +81,50 @@ COLORREF get_sys_color(int index) {
   }
 }
 
-std::string program_directory() {
+namespace {
+
+// The running program's file, links resolved; empty when it cannot be told.
+std::string program_path() {
   char buf[4096];
   const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return ".";
-  std::string path(buf, static_cast<std::size_t>(n));
+  return n <= 0 ? std::string() : std::string(buf, static_cast<std::size_t>(n));
+}
+
+}  // namespace
+
+std::string program_directory() {
+  const std::string path = program_path();
+  if (path.empty()) return ".";
   const auto slash = path.rfind('/');
   return slash == std::string::npos || slash == 0 ? "/" : path.substr(0, slash);
 }
 
+std::string program_name() {
+  const std::string path = program_path();
+  return path.empty() ? "orvanta" : path.substr(path.rfind('/') + 1);
+}
+
 std::string program_file(const std::string& name) { return program_directory() + "/" + name; }
+
+std::vector<std::string> resource_places() {
+  // ORV_RESOURCES_FROM_PROGRAMS is the data directory as the install rules
+  // place it, relative to the programs' directory ("../share/orvanta").
+  std::vector<std::string> places;
+  for (const char* relative : {"resources", ORV_RESOURCES_FROM_PROGRAMS})
+    places.push_back((std::filesystem::path(program_directory()) / relative).lexically_normal().string());
+  return places;
+}
+
+std::string resource_directory() {
+  if (const char* env = std::getenv("ORV_RESOURCES"); env && *env) return env;
+  for (const std::string& place : resource_places()) {
+    std::error_code error;
+    if (std::filesystem::is_directory(place, error)) return place;
+  }
+  return {};
+}
+
+void set_desktop_entry(const std::string& id) { QGuiApplication::setDesktopFileName(QString::fromStdString(id)); }
 
 HWND mdi_create_child(HWND client, const MDICREATESTRUCT& cs) {
   return handle_from<HWND>(send_message(client, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&cs)));

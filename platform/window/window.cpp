@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <string>
 
 #include "platform/window/draw.h"
 #include "platform/window/menu.h"
@@ -476,9 +477,11 @@ void init_window_layer() {
   if (g_started) return;
   g_started = true;
   if (!QApplication::instance()) {
+    // The program's own name, from which Qt names its windows' class for
+    // the desktop (WM_CLASS).
+    static std::string name = program_name();
     static int argc = 1;
-    static char name[] = "orvanta";
-    static char* argv[] = {name, nullptr};
+    static char* argv[] = {name.data(), nullptr};
     // Kept for the whole run: fonts, cursors and widgets held by the layer's
     // tables outlive any point where it could be deleted safely.
     new QApplication(argc, argv);
@@ -486,7 +489,7 @@ void init_window_layer() {
   QApplication::setStyle(QStyleFactory::create("Fusion"));
   QApplication::setFont(interface_font());
   // The program's own icon for every window, where the build put it.
-  QApplication::setWindowIcon(QIcon(QString::fromStdString(program_file("resources/icons/orvanta.png"))));
+  QApplication::setWindowIcon(QIcon(QString::fromStdString(resource_directory() + "/icons/orvanta.png")));
   install_builtins();
   start_input();
 }

@@ -213,6 +213,20 @@ COLORREF get_sys_color(int index);
 // The directory of the running program (no trailing '/') and a file in it.
 std::string program_directory();
 std::string program_file(const std::string& name);
+// The running program's file name without its directory ("orvanta").
+std::string program_name();
+// The directory of the program's run-time resources (menu, dialogs, strings,
+// fonts, help, icons, demo song), no trailing '/': $ORV_RESOURCES when set;
+// else "resources" beside the program, as the build lays it out; else the
+// installed data directory, found relative to the program (bin/orvanta reads
+// share/orvanta), so an installed tree works under any prefix and after it
+// is moved. Empty when none of them exists.
+std::string resource_directory();
+// The places beside the program searched after $ORV_RESOURCES, in order.
+std::vector<std::string> resource_places();
+// Names the program's entry in the desktop's menu ("org.orvanta.Orvanta"),
+// by which the desktop matches its windows to the entry and its icon.
+void set_desktop_entry(const std::string& id);
 
 // ---- MDI --------------------------------------------------------------------------
 struct CLIENTCREATESTRUCT {

@@ -259,5 +259,52 @@ TEST_F(FileMenuTest, StartUpOpensTheFileNamedOnTheCommandLine) {
   EXPECT_STREQ(comments_buffer, "from the start");
 }
 
+// A MIDI file named at start goes to the MIDI importer, as File Open takes
+// it; what a file is comes from its first bytes, and from its name only
+// when they tell neither. A file that cannot be read gets its reader's
+// message and leaves a new song.
+TEST_F(FileMenuTest, StartUpTakesMidiAndSongFilesByTheirFirstBytes) {
+  changed_song("START.SNG");
+  ASSERT_TRUE(host_.export_midi_file(path("source.mid")));
+  ASSERT_TRUE(save_song_file(path("source.sng")));
+  const std::vector<std::uint8_t> midi = read_file(path("source.mid"));
+  const std::vector<std::uint8_t> song = read_file(path("source.sng"));
+  const std::vector<std::uint8_t> junk = {'j', 'u', 'n', 'k', 0, 0, 0, 0};
+
+  enum Outcome { Imported, Loaded, NotMidi, NotSong };
+  struct Case {
+    const char* name;
+    const std::vector<std::uint8_t>& bytes;
+    Outcome outcome;
+  };
+  const Case cases[] = {
+      {"tune.mid", midi, Imported},   {"TUNE.MID", midi, Imported},   {"tune.sng", midi, Imported},
+      {"song.sng", song, Loaded},     {"song.mid", song, Loaded},     {"broken.mid", junk, NotMidi},
+      {"broken.sng", junk, NotSong},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(path(c.name), c.bytes);
+    song_reset();
+    make_untitled();
+    song_changed = false;
+    reporter_.reports.clear();
+
+    const bool opened = open_startup_file(path(c.name));
+    EXPECT_EQ(opened, c.outcome == Imported || c.outcome == Loaded);
+    EXPECT_EQ(reported(ReportKind::Message, MSG_NOT_A_MIDI_FILE), c.outcome == NotMidi);
+    EXPECT_EQ(reported(ReportKind::Message, MSG_NOT_A_SONG_FILE), c.outcome == NotSong);
+    if (opened) {
+      EXPECT_EQ(patinfo[0].num_events(), 3u);
+      EXPECT_EQ(patinfo[0].begaddr()[1].time, 480u);
+      // Imported or loaded, the song is the file's, as after File Open.
+      EXPECT_FALSE(song_changed);
+      EXPECT_EQ(current_song_path, path(c.name));
+    } else {
+      EXPECT_TRUE(song_is_new_and_untitled());
+    }
+  }
+}
+
 }  // namespace
 }  // namespace orv::test
