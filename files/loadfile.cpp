@@ -155,6 +155,12 @@ bool conductor_holds(std::uint8_t kind, std::uint16_t value) { return conductor_
 // start tempo and start meter. A conductor that already starts so is left
 // exactly as the file had it.
 void push_song_settings() {
+  // A file whose settings hold no usable meter keeps the one its meter map
+  // starts with, so that the conductor and the settings agree.
+  if (!is_valid_meter(seqinfo.meter_num, seqinfo.meter_den) && is_valid_meter(metermap[0].num, metermap[0].den)) {
+    seqinfo.meter_num = metermap[0].num;
+    seqinfo.meter_den = metermap[0].den;
+  }
   push_driver_settings();
   if (!conductor_holds(COND_TEMPO, seqinfo.tempo)) set_start_tempo(seqinfo.tempo);
   if (metermap[0].num != seqinfo.meter_num || metermap[0].den != seqinfo.meter_den ||
