@@ -10,6 +10,7 @@
 //
 // Errors go to standard error; the exit status is 0 on success, 1 when a
 // file could not be read or written, 2 for a wrong command line.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -66,11 +67,18 @@ class StderrReporter : public Reporter {
         std::fprintf(stderr, "%s: out of memory\n", program);
         break;
       case ReportKind::Message:
-      case ReportKind::Warning:
-        if (const char* text = message_text(r.id))
-          std::fprintf(stderr, "%s: %s\n", program, text);
-        else
-          std::fprintf(stderr, "%s: message %d\n", program, r.id);
+      case ReportKind::Warning: {
+        // "orvanta-tool: FILE: TEXT (track N) (reason)", each part where it applies.
+        std::string line = r.path.empty() ? "" : r.path + ": ";
+        const char* text = message_text(r.id);
+        line += text ? text : "message " + std::to_string(r.id);
+        if (r.track > 0) line += " (track " + std::to_string(r.track) + ")";
+        if (r.error != 0) line += std::string(" (") + std::strerror(r.error) + ")";
+        std::fprintf(stderr, "%s: %s\n", program, line.c_str());
+        break;
+      }
+      case ReportKind::Notice:
+        std::fprintf(stderr, "%s: %s\n", program, r.text.c_str());
         break;
       case ReportKind::InternalError:
       case ReportKind::Assertion:
@@ -103,8 +111,22 @@ struct Options {
 // Reads a song or MIDI file into the model; the reporter has said what went
 // wrong. A MIDI file that raised any message is refused rather than
 // converted with less than it holds.
+// One warning line per kind of event the import dropped, with the count.
+void warn_of_drops(const std::string& path, const MidiImportDrops& drops) {
+  const auto warn = [&](std::uint32_t n, const char* one, const char* many) {
+    if (n > 0) std::fprintf(stderr, "%s: warning: %s: %u %s dropped\n", program, path.c_str(), n, n == 1 ? one : many);
+  };
+  warn(drops.zero_tempos, "Set Tempo of 0", "Set Tempos of 0");
+  warn(drops.unusable_meters, "time signature the song cannot hold", "time signatures the song cannot hold");
+}
+
 bool load(const std::string& path, const Options& options = {}) {
-  if (is_midi_file_name(path)) return import_midi_file(path, options.import) != 0;
+  if (is_midi_file_name(path)) {
+    MidiImportDrops drops;
+    const bool loaded = import_midi_file(path, options.import, &drops) != 0;
+    warn_of_drops(path, drops);
+    return loaded;
+  }
   SongReadError why;
   if (load_song_file(path, &why)) return true;
   if (why.fault != SongFault::CannotOpen)
@@ -115,7 +137,9 @@ bool load(const std::string& path, const Options& options = {}) {
 int dump(const std::string& path) {
   if (!load(path)) return 1;
   const std::string text = dump_song();
-  return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0 ? 0 : 1;
+  if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0) return 0;
+  file_message_box(MSG_WRITE_FAILED, "standard output", errno);
+  return 1;
 }
 
 // The comments beside a song file IN go beside a song file OUT.
