@@ -10,6 +10,8 @@
 //
 // Errors go to standard error; the exit status is 0 on success, 1 when a
 // file could not be read or written, 2 for a wrong command line.
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -134,11 +136,24 @@ bool load(const std::string& path, const Options& options = {}) {
   return false;
 }
 
+// The dump goes straight to standard output, a megabyte at a time.
 int dump(const std::string& path) {
   if (!load(path)) return 1;
-  const std::string text = dump_song();
-  if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0) return 0;
-  file_message_box(MSG_WRITE_FAILED, "standard output", errno);
+  int error = 0;
+  const bool written = dump_song([&](std::string_view piece) {
+    while (!piece.empty()) {
+      const ssize_t n = ::write(STDOUT_FILENO, piece.data(), piece.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        error = n < 0 ? errno : EIO;
+        return false;
+      }
+      piece.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+  });
+  if (written) return 0;
+  file_message_box(MSG_WRITE_FAILED, "standard output", error);
   return 1;
 }
 
