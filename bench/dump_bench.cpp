@@ -99,20 +99,12 @@ void BM_DumpText(benchmark::State& state) {
 }
 BENCHMARK(BM_DumpText)->Unit(benchmark::kMillisecond)->MinTime(0.3)->Repetitions(orv::bench::kRepetitions);
 
-class Silence : public Reporter {
- public:
-  int show(const Report&) override { return IDOK; }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  Silence silence;
-  install_reporter(&silence);
-  build_seqdefault();
-  song_reset();
+  bench::start_quiet_song();
   orv::bench::FastestReporter reporter(isatty(fileno(stdout)) ? orv::bench::FastestReporter::OO_Defaults
                                                               : orv::bench::FastestReporter::OO_Tabular);
   benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -1,11 +1,27 @@
-// The MIDI file the benchmarks read: a conductor chunk and 16 tracks of
-// 100,000 channel messages each, about 6 MB, the same on every run.
+// What the MIDI file benchmarks share: the file they read (a conductor
+// chunk and 16 tracks of 100,000 channel messages each, about 6 MB, the
+// same on every run) and a song model that says nothing.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "song/host.h"
+#include "song/seq.h"
+
 namespace orv::bench {
+
+// A new song, its reports answered OK without a word.
+inline void start_quiet_song() {
+  class Silence : public Reporter {
+   public:
+    int show(const Report&) override { return IDOK; }
+  };
+  static Silence silence;
+  install_reporter(&silence);
+  build_seqdefault();
+  song_reset();
+}
 
 using Bytes = std::vector<std::uint8_t>;
 

@@ -104,11 +104,6 @@ void BM_Export(benchmark::State& state) {
 }
 BENCHMARK(BM_Export)->Unit(benchmark::kMillisecond)->MinTime(0.3)->Repetitions(orv::bench::kRepetitions);
 
-class Silence : public Reporter {
- public:
-  int show(const Report&) override { return IDOK; }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -119,10 +114,7 @@ int main(int argc, char** argv) {
   // the kernel's first touch of fresh pages.
   mallopt(M_TRIM_THRESHOLD, 1 << 30);
   mallopt(M_MMAP_THRESHOLD, 1 << 30);
-  Silence silence;
-  install_reporter(&silence);
-  build_seqdefault();
-  song_reset();
+  bench::start_quiet_song();
   orv::bench::FastestReporter reporter(isatty(fileno(stdout)) ? orv::bench::FastestReporter::OO_Defaults
                                                               : orv::bench::FastestReporter::OO_Tabular);
   benchmark::RunSpecifiedBenchmarks(&reporter);

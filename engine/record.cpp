@@ -276,13 +276,14 @@ bool is_free_track(int k) {
 }
 
 // The settings of the part'th track (0 the record track) that a take of
-// track `trk` fills: the record track's, as a plain track of its own, its
-// name followed by " (part + 1)" and cut to fit.
+// track `trk` fills: the record track's, as a Linear track of its own (a
+// later stretch of the take has nothing to loop or link), its name
+// followed by " (part + 1)" and cut to fit.
 TRKINFO part_settings(int trk, std::size_t part) {
   TRKINFO t = trkinfo[trk];
   t.selected = 0;
   t.trkstatus = TRK_PLAY;
-  if (t.mode == MODE_LINK) t.mode = MODE_LINEAR;
+  t.mode = MODE_LINEAR;
   std::fill(std::begin(t.links), std::end(t.links), le_u16(0));
   t.link_pos = 0;
   if (part == 0) return t;

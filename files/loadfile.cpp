@@ -363,9 +363,13 @@ bool load_song_file(const std::string& path, SongReadError* why) {
   return false;
 }
 
+// A song written to a device (/dev/stdout) has no folder for comments.
 bool save_song_file(const std::string& path) {
   WaitCursor wait;
-  return report_save_outcome(save_file_safely(path, write_song), path) && write_song_comments(path);
+  if (!report_save_outcome(save_file_safely(path, write_song), path)) return false;
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return true;
+  return write_song_comments(path);
 }
 
 std::string comments_path(const std::string& song_path) {

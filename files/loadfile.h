@@ -75,6 +75,8 @@ bool write_song(ByteSink& out);
 // Both show their own messages. A song that a failed load replaced is a new,
 // untitled song. `why`, when given, receives the reason of a failed load.
 bool load_song_file(const std::string& path, SongReadError* why = nullptr);
+// The song, then its comments beside it (not beside a device the song went
+// to); either failing fails the save.
 bool save_song_file(const std::string& path);
 
 // The comments file of a song file: the same directory and base name, the

@@ -170,12 +170,14 @@ TEST_F(SafeSaveTest, TheNextSaveRemovesAStaleTemporaryFile) {
 }
 
 // A device has no content to keep and must stay a device: it is written
-// straight, and a full one fails as a full disk does.
+// straight (a song with no comments beside it), and a full one fails as a
+// full disk does.
 TEST_F(SafeSaveTest, ADeviceIsWrittenStraightAndStaysADevice) {
-  ASSERT_TRUE(save_file_safely("/dev/null", [](ByteSink& out) { return out.write("x", 1); }).ok());
+  ASSERT_TRUE(save_song_file("/dev/null"));
   struct stat st;
   ASSERT_EQ(::stat("/dev/null", &st), 0);
   EXPECT_TRUE(S_ISCHR(st.st_mode));
+  EXPECT_NE(::stat("/dev/null.TXT", &st), 0);
   EXPECT_FALSE(save_song_file("/dev/full"));
   ASSERT_EQ(reporter_.reports.size(), 1u);
   const Report& r = reporter_.reports[0];
