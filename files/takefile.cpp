@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <optional>
+#include <variant>
 #include <vector>
 
 #include "files/midifile.h"
@@ -20,11 +21,6 @@ namespace {
 // No folder holds this many takes of one song; past it the place is full.
 constexpr int kMostTakes = 9999;
 
-bool exists(const std::string& path) {
-  struct stat st;
-  return ::lstat(path.c_str(), &st) == 0 || errno != ENOENT;
-}
-
 // Makes `dir` and its parents, private to the user where it is new.
 bool make_directories(const std::string& dir) {
   for (std::size_t slash = dir.find('/', 1);; slash = dir.find('/', slash + 1)) {
@@ -34,13 +30,17 @@ bool make_directories(const std::string& dir) {
   }
 }
 
-// "STEM-takeN.EXT" in `dir` for the first N not in use.
-std::optional<std::string> free_name(const std::string& dir, const std::string& stem, const std::string& ext) {
+// "STEM-takeN.EXT" in `dir` for the first N not in use; else the errno
+// that stops the search (EEXIST when every name is taken).
+std::variant<std::string, int> free_name(const std::string& dir, const std::string& stem, const std::string& ext) {
   for (int n = 1; n <= kMostTakes; ++n) {
     const std::string path = dir + "/" + stem + "-take" + std::to_string(n) + ext;
-    if (!exists(path)) return path;
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0) continue;
+    if (errno == ENOENT) return path;
+    return errno;
   }
-  return std::nullopt;
+  return EEXIST;
 }
 
 }  // namespace
@@ -85,13 +85,13 @@ std::string save_take_file(const std::string& song_path, std::span<const TrackIm
       path = place.dir;
       continue;
     }
-    const std::optional<std::string> name = free_name(place.dir, place.stem, place.ext);
-    if (!name) {
-      saved = {SaveStep::Create, EEXIST};
+    const std::variant<std::string, int> name = free_name(place.dir, place.stem, place.ext);
+    if (const int* error = std::get_if<int>(&name)) {
+      saved = {SaveStep::Create, *error};
       path = place.dir;
       continue;
     }
-    path = *name;
+    path = std::get<std::string>(name);
     saved = save_file_safely(path, [&](ByteSink& out) { return out.write(bytes->data(), bytes->size()); });
     if (saved.ok()) return path;
   }

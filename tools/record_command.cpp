@@ -174,7 +174,9 @@ int record_command(int argc, char** argv) {
   KeepTheTake keep(tool_reporter);
   install_reporter(&keep);
   install_song_events(&engine_song_events());
-  TakeFiles take_files(std::filesystem::absolute(o.file).string());
+  std::error_code no_cwd;
+  const std::filesystem::path song = std::filesystem::absolute(o.file, no_cwd);
+  TakeFiles take_files(no_cwd ? o.file : song.string());
   install_record_views(&take_files);
   program_ready = true;
   // Rewinding after the stop would only send the settings once more.
