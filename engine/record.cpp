@@ -261,30 +261,175 @@ std::optional<EventList> closed_take(ticks_t end) {
   return list;
 }
 
-// Merges the closed take into track `trk` by the rule in force. False,
-// with the track as it was, when it cannot be done.
+// A track the rest of a take may go to: it holds only its end marker, has
+// no name, is no Link track and no Link track plays it.
+bool is_free_track(int k) {
+  if (patinfo[k].num_events() != 1 || trkinfo[k].name[0] != '\0' || trkinfo[k].mode == MODE_LINK) return false;
+  for (const TRKINFO& t : trkinfo) {
+    if (t.mode != MODE_LINK) continue;
+    for (const le_u16& link : t.links) {
+      if (link == 0) break;
+      if (link == k + 1) return false;
+    }
+  }
+  return true;
+}
+
+// The settings of the part'th track (0 the record track) that a take of
+// track `trk` fills: the record track's, as a Linear track of its own (a
+// later stretch of the take has nothing to loop or link), its name
+// followed by " (part + 1)" and cut to fit.
+TRKINFO part_settings(int trk, std::size_t part) {
+  TRKINFO t = trkinfo[trk];
+  t.selected = 0;
+  t.trkstatus = TRK_PLAY;
+  t.mode = MODE_LINEAR;
+  std::fill(std::begin(t.links), std::end(t.links), le_u16(0));
+  t.link_pos = 0;
+  if (part == 0) return t;
+  const std::string suffix = " (" + std::to_string(part + 1) + ")";
+  std::string name = t.name[0] ? std::string(t.name) : "Track " + std::to_string(trk + 1);
+  name.resize(std::min(name.size(), TRACK_NAME_SIZE - 1 - suffix.size()));
+  name += suffix;
+  std::fill(std::begin(t.name), std::end(t.name), '\0');
+  name.copy(t.name, TRACK_NAME_SIZE - 1);
+  return t;
+}
+
+// "track 2", "tracks 2 and 3", "tracks 2, 3 and 4" (shown 1-based).
+std::string track_list(const std::vector<int>& tracks) {
+  std::string out = tracks.size() == 1 ? "track " : "tracks ";
+  for (std::size_t i = 0; i < tracks.size(); ++i) {
+    if (i > 0) out += i + 1 == tracks.size() ? " and " : ", ";
+    out += std::to_string(tracks[i] + 1);
+  }
+  return out;
+}
+
+// Cuts a take (events in time order, no end marker) into parts that each
+// end with an end marker at `end`: the first holds at most `first_room`
+// events, each further one at most MAXEVENTS - 1. A note-off goes to the
+// part of the note-on it ends (the innermost one still open of its channel
+// and note, as the storage primitives pair them); every other event to the
+// part being filled, which is full once its events and the note-offs it is
+// owed reach its room.
+std::vector<EventList> split_take(std::span<const EVENT> events, std::size_t first_room, ticks_t end) {
+  std::vector<EventList> parts(1);
+  std::size_t used = 0;  // of the last part, note-offs owed included
+  std::vector<std::vector<std::uint32_t>> open(16 * 128);  // parts of the open note-ons
+  for (const EVENT& e : events) {
+    std::vector<std::uint32_t>& notes = open[e.channel() * 128u + (e.note() & 0x7Fu)];
+    if (e.is_note_off() && !notes.empty()) {
+      parts[notes.back()].push_back(e);
+      notes.pop_back();
+      continue;
+    }
+    const std::size_t need = e.is_note_on() ? 2 : 1;
+    if (used + need > (parts.size() == 1 ? first_room : MAXEVENTS - 1)) {
+      parts.emplace_back();
+      used = 0;
+    }
+    parts.back().push_back(e);
+    used += need;
+    if (e.is_note_on()) notes.push_back(static_cast<std::uint32_t>(parts.size() - 1));
+  }
+  for (EventList& part : parts) part.push_back(make_event(DATA_END, end));
+  return parts;
+}
+
+// What last_take_overflow() tells.
+TakeOverflow overflow;
+
+// The parts of a take too large for its track go on in the free tracks
+// after it; with too few of those the song stays as it was and the take,
+// as the record track would have received it, goes to a file of its own.
+// True when the take is in the song. `kept` (the track's events that stay,
+// then its dropped ones) and `taken` (the same for the take) are spent
+// either way; their dropped events' chains are freed when the take is in.
+bool place_large_take(int trk, std::span<EVENT> kept, std::size_t kept_n, std::span<EVENT> taken,
+                      std::size_t take_n, bool replaces) {
+  std::span<EVENT> events = taken.first(take_n - 1);
+  std::stable_sort(events.begin(), events.end(), [](const EVENT& a, const EVENT& b) { return a.time < b.time; });
+  const ticks_t end = taken[take_n - 1].time;
+  std::vector<EventList> parts = split_take(events, MAXEVENTS - kept_n, end);
+  std::vector<int> targets;
+  for (int k = trk + 1; k < MAXTRACKS && targets.size() + 1 < parts.size(); ++k)
+    if (is_free_track(k)) targets.push_back(k);
+
+  if (targets.size() + 1 < parts.size()) {
+    std::vector<TrackImage> images;
+    for (EventList& part : split_take(events, MAXEVENTS - 1, end))
+      images.push_back({part_settings(trk, images.size()), std::move(part)});
+    overflow.kept_aside = record_views().keep_take_aside(images);
+    overflow.lost = overflow.kept_aside.empty();
+    notice_box(overflow.lost ? "The take did not fit the song and could not be saved."
+                             : "The take did not fit the song. It was saved as " + overflow.kept_aside + ".");
+    return false;
+  }
+
+  std::optional<EventList> first = merge_events(kept.first(kept_n), parts[0]);
+  if (!first) return false;
+  std::vector<EVENT>& track = patinfo[trk].events;
+  if (replaces) free_sysex_chains(track);
+  free_dropped_chains(kept.subspan(kept_n));
+  free_dropped_chains(taken.subspan(take_n));
+  track = std::move(*first);
+  trkinfo[trk].trkstatus = TRK_PLAY;
+  sort_track(trk);
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    const int k = targets[i];
+    trkinfo[k] = part_settings(trk, i + 1);
+    trkinfo[k].links[0] = static_cast<std::uint16_t>(k + 1);
+    patinfo[k].events = std::move(parts[i + 1]);
+    curevent[k] = 0;
+    sort_track(k);
+  }
+  overflow.continued_on = targets;
+  mark_song_changed();
+  notice_box("Take continued on " + track_list(targets) + ".");
+  return true;
+}
+
+// Merges the closed take into track `trk` by the rule in force; what the
+// track cannot hold goes on after it (place_large_take). False, with the
+// track as it was, when the take is not in the song.
 bool merge_take(int trk, ticks_t end) {
   std::optional<EventList> list = closed_take(end);
   if (!list) return false;
   std::vector<EVENT>& track = patinfo[trk].events;
   const TakeMerge rule = take_merge_in_force();
-  // An empty track takes the take as it is, except that a punch keeps only
-  // the window's events there too.
-  const bool replaces = rule == TakeMerge::Replace || (track.size() == 1 && rule != TakeMerge::Punch);
-  // The merged track holds at most one event fewer than both together.
-  if ((replaces ? list->size() : track.size() + list->size() - 1) > MAXEVENTS) {
-    message_box(MSG_TOO_MANY_EVENTS);
+  try {
+    // What stays of the track and what of the take goes in: under a punch
+    // each sorts out what the window drops (its chains freed once the take
+    // is in).
+    EventList kept = rule == TakeMerge::Replace ? EventList{EVENT{}} : track;
+    std::size_t kept_n = kept.size(), take_n = list->size();
+    if (rule == TakeMerge::Punch) {
+      kept_n = sort_out_punched(kept, PunchSide::Track, seqinfo.punch_in, seqinfo.punch_out);
+      take_n = sort_out_punched(*list, PunchSide::Take, seqinfo.punch_in, seqinfo.punch_out);
+    }
+    const bool replaces = rule == TakeMerge::Replace;
+    // Merged, both share one end marker.
+    if (kept_n + take_n - 1 > MAXEVENTS)
+      return place_large_take(trk, kept, kept_n, *list, take_n, replaces);
+    // An empty track takes the take as it is, except that a punch keeps only
+    // the window's events there too.
+    std::optional<EventList> merged;
+    if (kept_n == 1 && rule != TakeMerge::Punch) merged = std::move(list);
+    else merged = merge_events(std::span(kept).first(kept_n), std::span(*list).first(take_n));
+    if (!merged) return false;
+    // A merge takes over the chains of what it merged; a replacement drops
+    // the track's.
+    if (replaces) free_sysex_chains(track);
+    if (rule == TakeMerge::Punch) {
+      free_dropped_chains(std::span(kept).subspan(kept_n));
+      free_dropped_chains(std::span(*list).subspan(take_n));
+    }
+    track = std::move(*merged);
+  } catch (const std::bad_alloc&) {
+    out_of_memory();
     return false;
   }
-  std::optional<EventList> merged;
-  if (replaces) merged = std::move(list);
-  else if (rule == TakeMerge::Punch) merged = merge_punch(track, *list, seqinfo.punch_in, seqinfo.punch_out);
-  else merged = merge_events(track, *list);
-  if (!merged) return false;
-  // A merge takes over the chains of both inputs; a replacement drops the
-  // track's.
-  if (replaces) free_sysex_chains(track);
-  track = std::move(*merged);
   trkinfo[trk].trkstatus = TRK_PLAY;
   sort_track(trk);
   mark_song_changed();
@@ -343,6 +488,8 @@ RecordHooks& recorder_hooks() {
   static Recorder recorder;
   return recorder;
 }
+
+const TakeOverflow& last_take_overflow() { return overflow; }
 
 TakeMerge take_merge_in_force() {
   if (seqinfo.punch_enabled) return TakeMerge::Punch;
@@ -405,6 +552,7 @@ void finish_recording() {
   take.for_each([&](const EVENT& e) { end = std::max<ticks_t>(end, e.time); });
 
   const bool keep = ask_question("Save recording?", Buttons::YesNo) == IDYES;
+  overflow = {};
   bool kept = false;
   if (keep) {
     song_events().save_undo("Record");

@@ -17,6 +17,17 @@
 // the track is sorted and set to Play. A take not kept leaves the track as
 // it was and frees its chains.
 //
+// A kept take is never thrown away for want of room. What the record track
+// cannot hold (MAXEVENTS with its end marker) continues, in time order, in
+// the next free tracks after it: each note-off stays in the track of the
+// note-on it ends, and each of those tracks takes the record track's
+// settings and its name with " (2)", " (3)"... A free track holds nothing
+// but its end marker, has no name, is no Link track and is played by none.
+// The message says where the take went ("Take continued on tracks 2 and
+// 3."). When too few tracks are free, the song stays as it was and the
+// whole take is handed to RecordViews::keep_take_aside to be kept as a file
+// of its own, which the message names.
+//
 // While not recording, notes, controllers and program changes go on to the
 // active window as commands, so dialogs and editors can take values from a
 // keyboard.
@@ -24,6 +35,9 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
 
 #include "engine/transport.h"
 #include "song/seq.h"
@@ -48,6 +62,10 @@ class RecordViews {
   virtual void input_command(int /*command*/, std::uint16_t /*value*/) {}
   // A take has ended: the track views and the editors of `trk` redraw.
   virtual void take_finished(int /*trk*/) {}
+  // A take the song has no room for, as tracks, to be kept in a file of its
+  // own: that file's full path, or empty when it could not be written (the
+  // failure has been said).
+  virtual std::string keep_take_aside(std::span<const TrackImage> /*tracks*/) { return {}; }
 };
 RecordViews& record_views();
 void install_record_views(RecordViews* views);
@@ -66,6 +84,15 @@ enum class TakeMerge {
 };
 // The rule `punch_enabled` and `overdub` choose.
 TakeMerge take_merge_in_force();
+
+// Where the last take kept went when its track could not hold it all.
+struct TakeOverflow {
+  std::vector<int> continued_on;  // the tracks after the record track it went on in
+  std::string kept_aside;         // the file that holds it whole
+  bool lost = false;              // there was no room and no file could be written
+  bool happened() const { return !continued_on.empty() || !kept_aside.empty() || lost; }
+};
+const TakeOverflow& last_take_overflow();
 
 // A system exclusive message is being received.
 extern bool sysex_mode;

@@ -32,11 +32,13 @@
 // event with a status below 0x80, or else has its last event made DATA_END.
 #include "files/loadfile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -384,22 +386,13 @@ bool load_song_file(const std::string& path, SongReadError* why) {
   return false;
 }
 
+// A song written to a device (/dev/stdout) has no folder for comments.
 bool save_song_file(const std::string& path) {
   WaitCursor wait;
-  const SaveOutcome saved = save_file_safely(path, write_song);
-  switch (saved.failed) {
-    case SaveStep::None:
-      write_song_comments(path);
-      return true;
-    case SaveStep::Write:
-      message_box(MSG_WRITE_FAILED);
-      return false;
-    case SaveStep::Create:
-    case SaveStep::Replace:
-      file_error_box(saved.error, path);
-      return false;
-  }
-  return false;
+  if (!report_save_outcome(save_file_safely(path, write_song), path)) return false;
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return true;
+  return write_song_comments(path);
 }
 
 std::string comments_path(const std::string& song_path) {
@@ -413,10 +406,49 @@ std::string comments_path(const std::string& song_path) {
   return base + (lower_case ? ".txt" : ".TXT");
 }
 
+namespace {
+
+bool same_ignoring_case(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// The comments file to read beside `song_path`: the documented name when
+// it is there, else a name that differs from it in case only. Of several,
+// the one that keeps the song's own base name wins, then the first in byte
+// order, so the choice does not depend on the order the directory lists.
+std::string comments_path_to_read(const std::string& song_path) {
+  const std::string documented = comments_path(song_path);
+  struct stat st;
+  if (::stat(documented.c_str(), &st) == 0) return documented;
+  const auto slash = documented.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : documented.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? documented : documented.substr(slash + 1);
+  const std::string_view base = std::string_view(name).substr(0, name.size() - 4);
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return documented;
+  std::string best;
+  int best_rank = 0;
+  while (const dirent* entry = ::readdir(d)) {
+    const std::string_view found = entry->d_name;
+    if (!same_ignoring_case(found, name)) continue;
+    const int rank = found.starts_with(base) ? 1 : 2;
+    if (best.empty() || rank < best_rank || (rank == best_rank && found < best)) {
+      best = found;
+      best_rank = rank;
+    }
+  }
+  ::closedir(d);
+  return best.empty() ? documented : (slash == std::string::npos ? best : dir + best);
+}
+
+}  // namespace
+
 void read_song_comments() {
   if (current_song_path.empty()) return;
   comments_clear();
-  const std::string path = comments_path(current_song_path);
+  const std::string path = comments_path_to_read(current_song_path);
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     if (errno != ENOENT) file_error_box(errno, path);
@@ -433,15 +465,10 @@ void read_song_comments() {
   ::close(fd);
 }
 
-void write_song_comments(const std::string& song_path) {
+bool write_song_comments(const std::string& song_path) {
   const std::string path = comments_path(song_path);
-  const SaveOutcome saved = save_file_safely(path, [](ByteSink& out) {
-    return out.write(comments_buffer, COMMENTS_SIZE);
-  });
-  if (saved.failed == SaveStep::Write)
-    message_box(MSG_WRITE_FAILED);
-  else if (!saved.ok() && saved.error != ENOENT)
-    file_error_box(saved.error, path);
+  return report_save_outcome(
+      save_file_safely(path, [](ByteSink& out) { return out.write(comments_buffer, COMMENTS_SIZE); }), path);
 }
 
 std::string frame_title() {

@@ -75,15 +75,22 @@ bool write_song(ByteSink& out);
 // Both show their own messages. A song that a failed load replaced is a new,
 // untitled song. `why`, when given, receives the reason of a failed load.
 bool load_song_file(const std::string& path, SongReadError* why = nullptr);
+// The song, then its comments beside it (not beside a device the song went
+// to); either failing fails the save.
 bool save_song_file(const std::string& path);
 
 // The comments file of a song file: the same directory and base name, the
-// extension ".TXT" (".txt" when the song's extension is lower case).
+// extension ".TXT" (".txt" when the song's extension is lower case). It is
+// written under this name; reading also finds it under a name that differs
+// in case only ("SONG.TXT" or "song.TXT" beside "song.sng"), preferring
+// this one where several are there.
 std::string comments_path(const std::string& song_path);
 // Reads the comments of the current song into the emptied comments buffer;
 // a missing file leaves it empty without a word.
 void read_song_comments();
-void write_song_comments(const std::string& song_path);
+// Saves the comments buffer safely beside the song; false, after saying
+// why, when it could not (the comments file there stays as it was).
+bool write_song_comments(const std::string& song_path);
 
 extern std::string current_song_path;
 extern std::string current_song_name;  // what the title shows; empty while untitled

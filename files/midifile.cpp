@@ -42,6 +42,7 @@
 
 #include <algorithm>
 #include <bitset>
+#include <cerrno>
 #include <cctype>
 #include <cstring>
 #include <new>
@@ -176,7 +177,9 @@ void copy_name(char (&dest)[TRACK_NAME_SIZE], std::span<const std::uint8_t> text
 // One run of the import.
 class Importer {
  public:
-  explicit Importer(const MidiImportOptions& options) : options_(options) {}
+  // `path` names the file in the messages; empty for bytes from memory.
+  Importer(const MidiImportOptions& options, std::string path, MidiImportDrops* drops)
+      : options_(options), path_(std::move(path)), drops_(drops ? *drops : own_drops_) {}
 
   int run(std::span<const std::uint8_t> bytes) {
     if (!options_.merge) song_reset();
@@ -248,6 +251,7 @@ class Importer {
   // events go straight into the track's new array.
   Step read_chunk(Cursor& in, int trk, std::uint32_t length) {
     storing_ = trk >= 0;
+    track_ = trk;
     count_ = 0;
     if (storing_) {
       try {
@@ -361,7 +365,7 @@ class Importer {
   // cache) shortly before an event fills it.
   Step make_room(std::size_t remaining) {
     if (events_.size() >= MAXEVENTS) {
-      report(MSG_TOO_MANY_EVENTS);
+      report(MSG_TOO_MANY_EVENTS, track_ + 1);
       return Step::Next;
     }
     try {
@@ -468,7 +472,10 @@ class Importer {
   }
 
   void tempo(std::uint64_t time, std::uint32_t micros) {
-    if (micros == 0) return;
+    if (micros == 0) {
+      if (options_.keep_tempo) ++drops_.zero_tempos;
+      return;
+    }
     const auto bpm = static_cast<std::uint16_t>(std::min<std::uint32_t>(kMicrosPerMinute / micros, UINT16_MAX));
     if (options_.keep_tempo) {
       if (const ticks_t t = song_time(time); t == 0) {
@@ -485,9 +492,12 @@ class Importer {
   }
 
   void time_signature(std::uint64_t time, std::uint8_t num, std::uint8_t power) {
-    if (!options_.keep_meter || power > 5) return;
-    const auto den = static_cast<std::uint16_t>(1u << power);
-    if (!is_valid_meter(num, den)) return;
+    if (!options_.keep_meter) return;
+    const auto den = static_cast<std::uint16_t>(1u << std::min<std::uint8_t>(power, 15));
+    if (power > 5 || !is_valid_meter(num, den)) {
+      ++drops_.unusable_meters;
+      return;
+    }
     const std::uint32_t bar = time_to_bbt(song_time(time)).bar;
     if (bar == 1) {
       set_meter(num, den);
@@ -495,7 +505,10 @@ class Importer {
       return;
     }
     // A bar the meter map cannot number lies some hundred hours into the song.
-    if (bar > UINT16_MAX) return;
+    if (bar > UINT16_MAX) {
+      ++drops_.unusable_meters;
+      return;
+    }
     for (int i = 1; i < num_meters; ++i)
       if (metermap[i].bar == bar) {
         // Files often repeat a time signature in several chunks.
@@ -518,12 +531,18 @@ class Importer {
     mark_song_changed();
   }
 
-  // Each message is shown once per import.
-  void report(int id) {
+  // Each message is shown once per import ("Too many events." once per
+  // track), naming the file and the track it concerns.
+  void report(int id, int track = 0) {
     failed_ = true;
-    if (shown_.test(static_cast<std::size_t>(id))) return;
-    shown_.set(static_cast<std::size_t>(id));
-    message_box(id);
+    if (id == MSG_TOO_MANY_EVENTS && track > 0) {
+      if (too_many_shown_.test(static_cast<std::size_t>(track - 1))) return;
+      too_many_shown_.set(static_cast<std::size_t>(track - 1));
+    } else {
+      if (shown_.test(static_cast<std::size_t>(id))) return;
+      shown_.set(static_cast<std::size_t>(id));
+    }
+    file_message_box(id, path_, 0, track);
   }
   void no_memory() {
     failed_ = true;
@@ -533,6 +552,9 @@ class Importer {
   }
 
   const MidiImportOptions& options_;
+  const std::string path_;
+  MidiImportDrops own_drops_;
+  MidiImportDrops& drops_;
   bool convert_ = false;
   double factor_ = 1.0;
   int base_ = 0;
@@ -543,12 +565,14 @@ class Importer {
   std::vector<EVENT> events_;  // the chunk being read: count_ events, then room
   std::uint32_t count_ = 0;
   bool storing_ = false;
+  int track_ = -1;  // the track the chunk being read fills; -1 for none
   std::optional<std::uint32_t> open_sysex_;  // index of the unfinished message
   std::vector<std::uint8_t> pending_;         // its bytes so far
   std::bitset<MAXTRACKS> filled_;
 
   bool failed_ = false;
   std::bitset<128> shown_;
+  std::bitset<MAXTRACKS> too_many_shown_;
   bool out_of_memory_shown_ = false;
 };
 
@@ -777,9 +801,11 @@ std::uint64_t write_events(ChunkWriter& c, int k, std::uint64_t offset, unsigned
   return offset + track_length(k);
 }
 
-void write_track(Writer& w, int trk) {
+// A track chunk: the names and channel settings of `info`, then what
+// `body` (ChunkWriter&, channel) writes, up to the end time it returns.
+template <typename Body>
+void write_track(Writer& w, const TRKINFO& info, Body body) {
   ChunkWriter c(w);
-  const TRKINFO& info = trkinfo[trk];
   c.meta(0, kMetaTrackName, name_bytes(info.name));
   c.meta(0, kMetaInstrument, name_bytes(info.instrument));
   const unsigned chan = info.chan;
@@ -790,17 +816,43 @@ void write_track(Writer& w, int trk) {
     if (info.vol != 0) c.message(0, cc, kVolumeController, static_cast<std::uint8_t>(info.vol - 1));
     c.message(0, cc, kPanController, static_cast<std::uint8_t>(info.pan));
   }
-  std::uint64_t end = 0;
-  if (info.mode == MODE_LINK) {
+  c.finish(body(c, chan));
+}
+
+void write_song_track(Writer& w, int trk) {
+  const TRKINFO& info = trkinfo[trk];
+  write_track(w, info, [&](ChunkWriter& c, unsigned chan) {
+    std::uint64_t end = 0;
+    if (info.mode != MODE_LINK) return write_events(c, trk, 0, chan);
     // The linked tracks one after another, each from where the one before ended.
     for (const le_u16& link : info.links) {
       if (link == 0) break;
       if (link <= MAXTRACKS) end = write_events(c, link - 1, end, chan);
     }
-  } else {
-    end = write_events(c, trk, 0, chan);
+    return end;
+  });
+}
+
+// A whole file: the header, the conductor chunk, then the `chunks` track
+// chunks `write_tracks` writes, of about `events` events in all.
+template <typename Tracks>
+std::optional<std::vector<std::uint8_t>> midi_file_bytes(std::size_t chunks, std::size_t events,
+                                                         const MidiExportOptions& options, Tracks write_tracks) {
+  try {
+    Writer w(64 + 4 * events + 16 * static_cast<std::size_t>(num_cond));
+    const auto count = static_cast<std::uint16_t>(chunks + 1);
+    const std::uint16_t division = seqinfo.resolution;
+    const std::uint8_t header[14] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1,
+                                     static_cast<std::uint8_t>(count >> 8), static_cast<std::uint8_t>(count),
+                                     static_cast<std::uint8_t>(division >> 8), static_cast<std::uint8_t>(division)};
+    w.done(put_bytes(w.room(sizeof header), header));
+    write_conductor(w, options);
+    write_tracks(w);
+    return w.take();
+  } catch (const std::bad_alloc&) {
+    out_of_memory();
+    return std::nullopt;
   }
-  c.finish(end);
 }
 
 bool is_exported(int k, const MidiExportOptions& options) {
@@ -809,22 +861,26 @@ bool is_exported(int k, const MidiExportOptions& options) {
 
 }  // namespace
 
-int import_midi_data(std::span<const std::uint8_t> bytes, const MidiImportOptions& options) {
-  return Importer(options).run(bytes);
+int import_midi_data(std::span<const std::uint8_t> bytes, const MidiImportOptions& options,
+                     MidiImportDrops* drops) {
+  return Importer(options, {}, drops).run(bytes);
 }
 
 MidiImportOptions midi_import_options;
 MidiExportOptions midi_export_options;
 
-MidiImport import_midi_file(const std::string& path, const MidiImportOptions& options) {
+MidiImport import_midi_file(const std::string& path, const MidiImportOptions& options, MidiImportDrops* drops) {
   WaitCursor wait;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  struct stat st;
-  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  // Not held up by a named pipe that nothing writes: only a regular file is read.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  struct stat st{};
+  const int error = fd < 0 || ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+  if (fd < 0 || error != 0 || !S_ISREG(st.st_mode)) {
     if (fd >= 0) ::close(fd);
-    message_box(MSG_CANT_OPEN_FILE);
+    file_message_box(MSG_CANT_OPEN_FILE, path, error);
     return MidiImport::Untouched;
   }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   std::vector<std::uint8_t> bytes;
   bool got = false;
   try {
@@ -838,35 +894,35 @@ MidiImport import_midi_file(const std::string& path, const MidiImportOptions& op
   }
   ::close(fd);
   if (!got) {
-    message_box(MSG_READ_PROBLEM);
+    file_message_box(MSG_READ_PROBLEM, path);
     return MidiImport::Untouched;
   }
-  return import_midi_data(bytes, options) ? MidiImport::Loaded : MidiImport::NotLoaded;
+  return Importer(options, path, drops).run(bytes) ? MidiImport::Loaded : MidiImport::NotLoaded;
 }
 
 std::optional<std::vector<std::uint8_t>> export_midi_data(const MidiExportOptions& options) {
-  try {
-    int exported = 0;
-    std::size_t events = 0;
+  std::size_t exported = 0, events = 0;
+  for (int k = 0; k < MAXTRACKS; ++k)
+    if (is_exported(k, options)) {
+      ++exported;
+      events += patinfo[k].num_events();
+    }
+  return midi_file_bytes(exported, events, options, [&](Writer& w) {
     for (int k = 0; k < MAXTRACKS; ++k)
-      if (is_exported(k, options)) {
-        ++exported;
-        events += patinfo[k].num_events();
-      }
-    Writer w(64 + 4 * events + 16 * static_cast<std::size_t>(num_cond));
-    const std::uint16_t chunks = static_cast<std::uint16_t>(exported + 1), division = seqinfo.resolution;
-    const std::uint8_t header[14] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1,
-                                     static_cast<std::uint8_t>(chunks >> 8), static_cast<std::uint8_t>(chunks),
-                                     static_cast<std::uint8_t>(division >> 8), static_cast<std::uint8_t>(division)};
-    w.done(put_bytes(w.room(sizeof header), header));
-    write_conductor(w, options);
-    for (int k = 0; k < MAXTRACKS; ++k)
-      if (is_exported(k, options)) write_track(w, k);
-    return w.take();
-  } catch (const std::bad_alloc&) {
-    out_of_memory();
-    return std::nullopt;
-  }
+      if (is_exported(k, options)) write_song_track(w, k);
+  });
+}
+
+std::optional<std::vector<std::uint8_t>> midi_data_of_tracks(std::span<const TrackImage> tracks) {
+  std::size_t events = 0;
+  for (const TrackImage& t : tracks) events += t.events.size();
+  return midi_file_bytes(tracks.size(), events, MidiExportOptions{}, [&](Writer& w) {
+    for (const TrackImage& t : tracks)
+      write_track(w, t.settings, [&](ChunkWriter& c, unsigned chan) {
+        c.events(t.events, 0, chan);
+        return std::uint64_t{t.events.back().time};
+      });
+  });
 }
 
 int export_midi_file(const std::string& path, const MidiExportOptions& options) {
@@ -875,9 +931,7 @@ int export_midi_file(const std::string& path, const MidiExportOptions& options) 
   if (!bytes) return 0;
   const SaveOutcome saved =
       save_file_safely(path, [&](ByteSink& out) { return out.write(bytes->data(), bytes->size()); });
-  if (saved.ok()) return 1;
-  if (saved.failed != SaveStep::Create) message_box(MSG_WRITE_FAILED);
-  return 0;
+  return report_save_outcome(saved, path) ? 1 : 0;
 }
 
 }  // namespace orv

@@ -30,6 +30,8 @@
 #include <string_view>
 #include <vector>
 
+#include "song/seq.h"
+
 namespace orv {
 
 struct MidiImportOptions {
@@ -53,6 +55,16 @@ struct MidiExportOptions {
 extern MidiImportOptions midi_import_options;
 extern MidiExportOptions midi_export_options;
 
+// What an import dropped, as allowed, without a message: Set Tempo events
+// of 0 microseconds per quarter note, and time signatures the song cannot
+// hold (a denominator beyond 32, a numerator outside 1..32, a bar beyond
+// the meter map's numbers). Counted only while the option that imports
+// them is on.
+struct MidiImportDrops {
+  std::uint32_t zero_tempos = 0;
+  std::uint32_t unusable_meters = 0;
+};
+
 // What an import did to the song.
 enum class MidiImport {
   Untouched,  // not read at all (the file could not be opened or read)
@@ -61,17 +73,23 @@ enum class MidiImport {
 };
 
 // Reads the file; "Can't Open File" and an untouched song when it cannot.
-MidiImport import_midi_file(const std::string& path, const MidiImportOptions& options);
+// Messages about the file name it (and, for "Too many events.", the track).
+MidiImport import_midi_file(const std::string& path, const MidiImportOptions& options,
+                            MidiImportDrops* drops = nullptr);
 // The same for a file already in memory: 1 loaded, 0 not.
-int import_midi_data(std::span<const std::uint8_t> bytes, const MidiImportOptions& options);
+int import_midi_data(std::span<const std::uint8_t> bytes, const MidiImportOptions& options,
+                     MidiImportDrops* drops = nullptr);
 
 // Saves through a temporary file; 1 for success, 0 for failure, so a failed export leaves any file of
-// that name as it was. A file that cannot be created fails without a
-// message (the caller marks the song as changed); a failed write shows
-// "Problem writing to file. Disk may be full.".
+// that name as it was. A failure is said as for a song file: the file error
+// box when the file cannot be created or put in place, "Problem writing to
+// file. Disk may be full." with the file and the reason when writing fails.
 int export_midi_file(const std::string& path, const MidiExportOptions& options);
 // The file's bytes; nothing (reported as "Out of Memory") when there is no
 // room for them.
 std::optional<std::vector<std::uint8_t>> export_midi_data(const MidiExportOptions& options);
+// The bytes of a file of the song's conductor and `tracks`, which stand
+// outside the song (a take kept aside), each written as a song's track is.
+std::optional<std::vector<std::uint8_t>> midi_data_of_tracks(std::span<const TrackImage> tracks);
 
 }  // namespace orv

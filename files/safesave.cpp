@@ -1,16 +1,33 @@
 #include "files/safesave.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <vector>
+
+#include "song/host.h"
 
 namespace orv {
 namespace {
+
+// mkostemp's unique part.
+constexpr std::size_t kUniqueLength = 6;
+
+// When the program started, as the clock of file times counts: a temporary
+// file older than this belongs to a program that is gone.
+const std::timespec program_start = [] {
+  std::timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return now;
+}();
 
 // The file a save really replaces: the target of a symbolic link, else the
 // path itself.
@@ -52,6 +69,102 @@ void sync_directory(const std::string& dir) {
   }
 }
 
+bool is_unique_part(const char* s) {
+  std::size_t n = 0;
+  for (; s[n]; ++n)
+    if (!((s[n] >= '0' && s[n] <= '9') || (s[n] >= 'a' && s[n] <= 'z') || (s[n] >= 'A' && s[n] <= 'Z')))
+      return false;
+  return n == kUniqueLength;
+}
+
+bool older_than_program(const struct stat& st) {
+  return st.st_mtim.tv_sec < program_start.tv_sec ||
+         (st.st_mtim.tv_sec == program_start.tv_sec && st.st_mtim.tv_nsec < program_start.tv_nsec);
+}
+
+// Removes the temporary files of earlier saves to `base` in `dir` that a
+// killed program left: ours, regular, and older than this program.
+void remove_stale_temporaries(const std::string& dir, const std::string& prefix) {
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return;
+  const int dir_fd = ::dirfd(d);
+  while (const dirent* entry = ::readdir(d)) {
+    if (std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) != 0 ||
+        !is_unique_part(entry->d_name + prefix.size()))
+      continue;
+    struct stat st;
+    if (::fstatat(dir_fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+        st.st_uid == ::geteuid() && older_than_program(st))
+      ::unlinkat(dir_fd, entry->d_name, 0);
+  }
+  ::closedir(d);
+}
+
+// The temporary file of the save in progress, for the signal handler: a
+// fixed buffer, since the handler may only read what is already there.
+char pending_temp[PATH_MAX];
+volatile std::sig_atomic_t temp_pending = 0;
+
+extern "C" void remove_temp_on_signal(int signal) {
+  if (temp_pending) ::unlink(pending_temp);
+  // The handler was installed to run once: the signal, raised again, now
+  // does what it would have done without it.
+  ::raise(signal);
+}
+
+// While one lives, SIGINT and SIGTERM remove the temporary file before
+// they end the program. A signal the program handles itself (or ignores)
+// does not end it, so the save goes on and cleans up after itself.
+class TempOnSignal {
+ public:
+  explicit TempOnSignal(const std::string& temp) {
+    if (temp.size() >= sizeof pending_temp) return;
+    std::memcpy(pending_temp, temp.c_str(), temp.size() + 1);
+    temp_pending = 1;
+    for (Watched& w : watched_) {
+      struct sigaction old{};
+      if (::sigaction(w.signal, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) || old.sa_handler != SIG_DFL)
+        continue;
+      struct sigaction ours{};
+      ours.sa_handler = remove_temp_on_signal;
+      ours.sa_flags = SA_RESETHAND;
+      sigemptyset(&ours.sa_mask);
+      w.installed = ::sigaction(w.signal, &ours, nullptr) == 0;
+    }
+  }
+  ~TempOnSignal() {
+    temp_pending = 0;
+    for (const Watched& w : watched_) {
+      if (!w.installed) continue;
+      struct sigaction plain{};
+      plain.sa_handler = SIG_DFL;
+      sigemptyset(&plain.sa_mask);
+      ::sigaction(w.signal, &plain, nullptr);
+    }
+  }
+  TempOnSignal(const TempOnSignal&) = delete;
+  TempOnSignal& operator=(const TempOnSignal&) = delete;
+
+ private:
+  struct Watched {
+    int signal;
+    bool installed = false;
+  };
+  Watched watched_[2] = {{SIGINT}, {SIGTERM}};
+};
+
+// A device or a named pipe takes the content as it comes.
+SaveOutcome write_straight(const std::string& target, const std::function<bool(ByteSink&)>& produce) {
+  const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return {SaveStep::Create, errno};
+  FileSink sink(fd);
+  const bool written = produce(sink) && sink.flush();
+  const int error = written ? 0 : (sink.ok() ? EIO : sink.error());
+  if (::close(fd) != 0 && written) return {SaveStep::Write, errno};
+  if (!written) return {SaveStep::Write, error};
+  return {};
+}
+
 }  // namespace
 
 SaveOutcome save_file_safely(const std::string& path, const std::function<bool(ByteSink&)>& produce) {
@@ -62,13 +175,17 @@ SaveOutcome save_file_safely(const std::string& path, const std::function<bool(B
   const bool replacing = ::stat(target.c_str(), &old) == 0;
   if (replacing && S_ISDIR(old.st_mode)) return {SaveStep::Create, EISDIR};
   if (replacing && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return {SaveStep::Create, errno};
+  if (replacing && !S_ISREG(old.st_mode)) return write_straight(target, produce);
 
-  std::string temp_name = dir + "/." + base_of(target) + ".XXXXXX";
+  const std::string prefix = "." + base_of(target) + ".";
+  remove_stale_temporaries(dir, prefix);
+  std::string temp_name = dir + "/" + prefix + std::string(kUniqueLength, 'X');
   std::vector<char> temp(temp_name.begin(), temp_name.end());
   temp.push_back('\0');
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return {SaveStep::Create, errno};
   temp_name = temp.data();
+  const TempOnSignal removed_on_signal(temp_name);
 
   auto give_up = [&](SaveStep step, int error) {
     ::close(fd);
@@ -100,6 +217,21 @@ SaveOutcome save_file_safely(const std::string& path, const std::function<bool(B
   }
   sync_directory(dir);
   return {};
+}
+
+bool report_save_outcome(const SaveOutcome& saved, const std::string& path) {
+  switch (saved.failed) {
+    case SaveStep::None:
+      return true;
+    case SaveStep::Write:
+      file_message_box(MSG_WRITE_FAILED, path, saved.error);
+      return false;
+    case SaveStep::Create:
+    case SaveStep::Replace:
+      file_error_box(saved.error, path);
+      return false;
+  }
+  return false;
 }
 
 }  // namespace orv

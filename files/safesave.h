@@ -5,9 +5,15 @@
 // planted under that name is followed). It is flushed to the disk, given
 // the permissions of the file it replaces (or, for a new file, those the
 // umask allows), and only then renamed over the target, which until that
-// moment is untouched. Whatever fails, the temporary file is removed. A
-// target that is a symbolic link is saved to the file the link names, so
-// the link stays a link.
+// moment is untouched. Whatever fails, the temporary file is removed, and
+// so it is when SIGINT or SIGTERM ends the program during the save (unless
+// the program handles those signals itself, and so goes on with the save).
+// A temporary left by a program that was killed outright is removed by the
+// next save to the same name, once it is older than the running program.
+// A target that is a symbolic link is saved to the file the link names, so
+// the link stays a link. A target that is neither a regular file nor a
+// directory (a device such as /dev/null, a named pipe) has no content to
+// keep and cannot be replaced by a rename: it is written straight.
 #pragma once
 
 #include <functional>
@@ -29,5 +35,11 @@ struct SaveOutcome {
 // `produce` writes the whole content into the sink; returning false (or a
 // failing sink) counts as a failed write.
 SaveOutcome save_file_safely(const std::string& path, const std::function<bool(ByteSink&)>& produce);
+
+// Says why a save of `path` failed: the file error box when the file could
+// not be created or put in place, "Problem writing to file. Disk may be
+// full." with the file and the reason when writing it failed. True when
+// the save succeeded.
+bool report_save_outcome(const SaveOutcome& saved, const std::string& path);
 
 }  // namespace orv

@@ -87,6 +87,14 @@ std::string message_text(int id) { return win::load_string(id); }
 
 int show_message(int id) { return box(owner(), message_text(id), kTitle, win::MB_OK); }
 
+std::string message_text(const Report& report) {
+  std::string text = message_text(report.id);
+  if (!report.path.empty()) text += "\n" + report.path;
+  if (report.track > 0) text += (report.path.empty() ? "\nTrack " : ", track ") + std::to_string(report.track);
+  if (report.error != 0) text += ": " + file_error_text(report.error);
+  return text;
+}
+
 int show_warning(win::HWND owner_window, int id) {
   return box(owner_window, message_text(id), "", win::MB_OKCANCEL);
 }
@@ -163,12 +171,13 @@ int wait_cursor_depth() { return wait_depth; }
 
 int BoxReporter::show(const Report& report) {
   switch (report.kind) {
-    case ReportKind::Message: return show_message(report.id);
+    case ReportKind::Message: return box(owner(), message_text(report), kTitle, win::MB_OK);
     case ReportKind::Warning: return show_warning(owner(), report.id);
     case ReportKind::OutOfMemory: return show_out_of_memory();
     case ReportKind::InternalError: return show_internal_error(report.module, report.line);
     case ReportKind::Assertion: return show_assertion(report.expression, report.module, report.line);
     case ReportKind::FileError: return show_file_error(report.error, report.path);
+    case ReportKind::Notice: return box(owner(), report.text, kTitle, win::MB_OK);
     case ReportKind::Question:
       return box(owner(), report.text, kTitle,
                  (report.buttons == Buttons::YesNoCancel ? win::MB_YESNOCANCEL : win::MB_YESNO) |

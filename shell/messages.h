@@ -27,6 +27,11 @@ namespace orv {
 // The string by number, whole (no entry is cut to a fixed buffer, so the
 // longer ones read to their end); empty when there is none.
 std::string message_text(int id);
+// A message as its box shows it: the string, then, for a message about a
+// file, a line with the file's path (and the track), and the reason:
+// "Problem writing to file. Disk may be full.\n/songs/A.SNG: No space left
+// on device".
+std::string message_text(const Report& report);
 
 // Each returns the button pressed (win::IDOK, win::IDCANCEL, ...).
 int show_message(int id);                        // OK, titled "Orvanta"

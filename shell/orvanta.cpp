@@ -12,6 +12,7 @@
 #include "files/filedlg.h"
 #include "files/filemenu.h"
 #include "files/loadfile.h"
+#include "files/takefile.h"
 #include "platform/portdrv/driver.h"
 #include "platform/window/dialog.h"
 #include "platform/window/draw.h"
@@ -99,6 +100,9 @@ class ShellRecordViews : public RecordViews {
     if (target) send_message(target, WM_COMMAND, static_cast<WPARAM>(command), value);
   }
   void take_finished(int trk) override { refresh_all_views(trk); }
+  std::string keep_take_aside(std::span<const TrackImage> tracks) override {
+    return save_take_file(current_song_path, tracks);
+  }
 };
 
 class FrameTimer : public PreviewTimer {

@@ -72,6 +72,23 @@ int message_box(int id) {
   return reporter().show(r);
 }
 
+int file_message_box(int id, const std::string& path, int error, int track) {
+  Report r;
+  r.kind = ReportKind::Message;
+  r.id = id;
+  r.path = path;
+  r.error = error;
+  r.track = track;
+  return reporter().show(r);
+}
+
+int notice_box(const std::string& text) {
+  Report r;
+  r.kind = ReportKind::Notice;
+  r.text = text;
+  return reporter().show(r);
+}
+
 void out_of_memory() {
   Report r;
   r.kind = ReportKind::OutOfMemory;

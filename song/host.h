@@ -78,8 +78,10 @@ class DriverDefaults : public DriverLink {
 
 // A report shown to the user. `id` is the string-table number of a message.
 // A file error names the failed file and the operating system's error code;
-// a question is a text and the buttons to answer it with.
-enum class ReportKind { Message, Warning, OutOfMemory, InternalError, Assertion, FileError, Question };
+// a message may name the file it is about too, with the reason and the track
+// where there is one. A notice is a message in words of its own (`text`); a
+// question is a text and the buttons to answer it with.
+enum class ReportKind { Message, Warning, OutOfMemory, InternalError, Assertion, FileError, Notice, Question };
 
 enum class Buttons { YesNo, YesNoCancel };
 
@@ -89,9 +91,10 @@ struct Report {
   std::string expression;  // assertions only
   std::string module;      // internal errors and assertions
   int line = 0;
-  int error = 0;           // file errors: errno of the failed call
-  std::string path;        // file errors: the full path
-  std::string text;        // questions
+  int error = 0;           // file errors, messages: errno of the failed call, 0 for none
+  std::string path;        // file errors, messages: the full path of the file concerned
+  int track = 0;           // messages: the track concerned, 1-based; 0 for none
+  std::string text;        // notices, questions
   Buttons buttons = Buttons::YesNo;  // questions
 };
 
@@ -170,6 +173,12 @@ int message_box(int id);
 void out_of_memory();
 void internal_error(const char* module, int line);
 void assertion_failed(const char* expression, const char* module, int line);
+
+// Message `id` about the file at `path`: the reason (an errno, 0 when there
+// is none to give) and the 1-based track it concerns (0 for none).
+int file_message_box(int id, const std::string& path, int error = 0, int track = 0);
+// A message in its own words, titled "Orvanta", OK.
+int notice_box(const std::string& text);
 
 // The file error box: "%s: %s" of the error's text and the full path.
 inline int file_error_box(int error, const std::string& path) {

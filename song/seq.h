@@ -185,6 +185,14 @@ struct PATINFO {
   const EVENT& last() const { return events.back(); }
 };
 
+// A track held outside the track table: its settings and its events, which
+// end with their DATA_END as a track's do (a take that did not fit the song,
+// on its way to a file of its own).
+struct TrackImage {
+  TRKINFO settings;
+  std::vector<EVENT> events;
+};
+
 extern std::array<PATINFO, MAXTRACKS> patinfo;
 extern std::array<TRKINFO, MAXTRACKS> trkinfo;
 extern std::array<std::uint32_t, MAXTRACKS> curevent;  // first event not before curtime

@@ -93,7 +93,7 @@ bool merge_into(std::span<const EVENT> a, std::span<const EVENT> b, std::vector<
 // Marks for removal every event before the DATA_END that `drop` chooses by
 // its time, except note-offs; a marked note-on marks its partner too.
 template <typename Drop>
-void mark_notes(std::vector<EVENT>& events, Drop drop) {
+void mark_notes(std::span<EVENT> events, Drop drop) {
   for (EVENT* e = events.data(); !e->is_end(); ++e) {
     if (is_marked_for_removal(*e) || e->is_note_off() || !drop(ticks_t{e->time})) continue;
     if (EVENT* off = note_off_for(e, Pairing::Nested)) mark_for_removal(*off);
@@ -108,13 +108,6 @@ std::size_t sort_out_marked(std::span<EVENT> events) {
     return !is_marked_for_removal(e);
   });
   return static_cast<std::size_t>(dropped - events.begin());
-}
-
-// Frees the chains of the system exclusive events among `dropped`, which are
-// all marked for removal.
-void free_dropped_chains(std::span<const EVENT> dropped) {
-  for (const EVENT& e : dropped)
-    if ((e.status | REMOVAL_BIT) == SYSEX) sysex_free(e.sysex_ref());
 }
 
 // Marks every event with from <= time <= to that `match` chooses, frees the
@@ -290,15 +283,26 @@ std::optional<std::vector<EVENT>> merge_punch(std::span<const EVENT> track,
     out_of_memory();
     return std::nullopt;
   }
-  mark_notes(a, [in, out](ticks_t t) { return in <= t && t <= out; });
-  mark_notes(b, [in, out](ticks_t t) { return t < in || t > out; });
-  const std::size_t kept_a = sort_out_marked(a);
-  const std::size_t kept_b = sort_out_marked(b);
+  const std::size_t kept_a = sort_out_punched(a, PunchSide::Track, in, out);
+  const std::size_t kept_b = sort_out_punched(b, PunchSide::Take, in, out);
   if (!merge_into(std::span(a).first(kept_a), std::span(b).first(kept_b), merged))
     return std::nullopt;
   free_dropped_chains(std::span(a).subspan(kept_a));
   free_dropped_chains(std::span(b).subspan(kept_b));
   return merged;
+}
+
+std::size_t sort_out_punched(std::span<EVENT> events, PunchSide side, ticks_t in, ticks_t out) {
+  if (side == PunchSide::Track)
+    mark_notes(events, [in, out](ticks_t t) { return in <= t && t <= out; });
+  else
+    mark_notes(events, [in, out](ticks_t t) { return t < in || t > out; });
+  return sort_out_marked(events);
+}
+
+void free_dropped_chains(std::span<const EVENT> dropped) {
+  for (const EVENT& e : dropped)
+    if ((e.status | REMOVAL_BIT) == SYSEX) sysex_free(e.sysex_ref());
 }
 
 void copy_events(EVENT* dest, const EVENT* src, std::uint32_t count) {

@@ -102,6 +102,19 @@ std::optional<std::vector<EVENT>> merge_punch(std::span<const EVENT> track,
                                               std::span<const EVENT> list, ticks_t in,
                                               ticks_t out);
 
+// What a punch-in over [in, out] drops, as merge_punch does: of a track's
+// events (PunchSide::Track) those inside the window, of a take's
+// (PunchSide::Take) those outside it; a note-off only with the note-on it
+// ends, wherever it lies. `events` ends with its DATA_END. The kept events
+// move to the front in their order, the DATA_END among them, and their
+// count is returned; the dropped ones follow, marked for removal, their
+// chains not yet freed.
+enum class PunchSide { Track, Take };
+std::size_t sort_out_punched(std::span<EVENT> events, PunchSide side, ticks_t in, ticks_t out);
+// Frees the chains of the system exclusive events among `dropped`, all
+// marked for removal.
+void free_dropped_chains(std::span<const EVENT> dropped);
+
 // Copies `count` events (the ranges may overlap). Chains are not
 // duplicated: the caller gives a copied system exclusive event its own.
 void copy_events(EVENT* dest, const EVENT* src, std::uint32_t count);

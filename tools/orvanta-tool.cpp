@@ -11,6 +11,9 @@
 //
 // Errors go to standard error; the exit status is 0 on success, 1 when a
 // file could not be read or written, 2 for a wrong command line.
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -67,11 +70,18 @@ class StderrReporter : public Reporter {
         std::fprintf(stderr, "%s: out of memory\n", program);
         break;
       case ReportKind::Message:
-      case ReportKind::Warning:
-        if (const char* text = message_text(r.id))
-          std::fprintf(stderr, "%s: %s\n", program, text);
-        else
-          std::fprintf(stderr, "%s: message %d\n", program, r.id);
+      case ReportKind::Warning: {
+        // "orvanta-tool: FILE: TEXT (track N) (reason)", each part where it applies.
+        std::string line = r.path.empty() ? "" : r.path + ": ";
+        const char* text = message_text(r.id);
+        line += text ? text : "message " + std::to_string(r.id);
+        if (r.track > 0) line += " (track " + std::to_string(r.track) + ")";
+        if (r.error != 0) line += std::string(" (") + std::strerror(r.error) + ")";
+        std::fprintf(stderr, "%s: %s\n", program, line.c_str());
+        break;
+      }
+      case ReportKind::Notice:
+        std::fprintf(stderr, "%s: %s\n", program, r.text.c_str());
         break;
       case ReportKind::InternalError:
       case ReportKind::Assertion:
@@ -122,11 +132,25 @@ struct Options {
   MidiExportOptions export_;
 };
 
+// One warning line per kind of event the import dropped, with the count.
+void warn_of_drops(const std::string& path, const MidiImportDrops& drops) {
+  const auto warn = [&](std::uint32_t n, const char* one, const char* many) {
+    if (n > 0) std::fprintf(stderr, "%s: warning: %s: %u %s dropped\n", program, path.c_str(), n, n == 1 ? one : many);
+  };
+  warn(drops.zero_tempos, "Set Tempo of 0", "Set Tempos of 0");
+  warn(drops.unusable_meters, "time signature the song cannot hold", "time signatures the song cannot hold");
+}
+
 // Reads a song or MIDI file into the model; the reporter has said what went
 // wrong. A MIDI file that raised any message is refused rather than
 // converted with less than it holds.
 bool load(const std::string& path, const Options& options = {}) {
-  if (is_midi_file_name(path)) return import_midi_file(path, options.import) == MidiImport::Loaded;
+  if (is_midi_file_name(path)) {
+    MidiImportDrops drops;
+    const bool loaded = import_midi_file(path, options.import, &drops) == MidiImport::Loaded;
+    warn_of_drops(path, drops);
+    return loaded;
+  }
   SongReadError why;
   if (load_song_file(path, &why)) return true;
   if (why.fault != SongFault::CannotOpen)
@@ -134,10 +158,25 @@ bool load(const std::string& path, const Options& options = {}) {
   return false;
 }
 
+// The dump goes straight to standard output, a megabyte at a time.
 int dump(const std::string& path) {
   if (!load(path)) return 1;
-  const std::string text = dump_song();
-  return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0 ? 0 : 1;
+  int error = 0;
+  const bool written = dump_song([&](std::string_view piece) {
+    while (!piece.empty()) {
+      const ssize_t n = ::write(STDOUT_FILENO, piece.data(), piece.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        error = n < 0 ? errno : EIO;
+        return false;
+      }
+      piece.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+  });
+  if (written) return 0;
+  file_message_box(MSG_WRITE_FAILED, "standard output", error);
+  return 1;
 }
 
 // The comments beside a song file IN go beside a song file OUT.

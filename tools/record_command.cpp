@@ -7,6 +7,9 @@
 // while it records, as in the program. `--connect-input` links a JACK or
 // ALSA port to the input by name, instead of the configured links; it may
 // be given more than once. An interrupt ends the take early; it is kept.
+// A take larger than the track holds goes on in the next free tracks or,
+// without those, to a MIDI file beside the song; the song is saved and the
+// status is 1 all the same, since the take is not where it was asked for.
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -20,6 +23,7 @@
 #include "engine/transport.h"
 #include "files/filemenu.h"
 #include "files/loadfile.h"
+#include "files/takefile.h"
 #include "platform/portdrv/config.h"
 #include "platform/portdrv/driver.h"
 #include "song/host.h"
@@ -45,6 +49,16 @@ class KeepTheTake : public Reporter {
 
  private:
   Reporter& inner_;
+};
+
+// A take the song cannot hold goes to a file beside it.
+class TakeFiles : public RecordViews {
+ public:
+  explicit TakeFiles(std::string song) : song_(std::move(song)) {}
+  std::string keep_take_aside(std::span<const TrackImage> tracks) override { return save_take_file(song_, tracks); }
+
+ private:
+  std::string song_;
 };
 
 // How long the stop may take to come back as the driver's notification.
@@ -160,6 +174,10 @@ int record_command(int argc, char** argv) {
   KeepTheTake keep(tool_reporter);
   install_reporter(&keep);
   install_song_events(&engine_song_events());
+  std::error_code no_cwd;
+  const std::filesystem::path song = std::filesystem::absolute(o.file, no_cwd);
+  TakeFiles take_files(no_cwd ? o.file : song.string());
+  install_record_views(&take_files);
   program_ready = true;
   // Rewinding after the stop would only send the settings once more.
   seqinfo.auto_rewind = 0;
@@ -169,11 +187,13 @@ int record_command(int argc, char** argv) {
     recorded = record_take(o, config);
   }
   program_ready = false;
+  install_record_views(nullptr);
   install_song_events(nullptr);
   install_reporter(&tool_reporter);
   if (!recorded) return 1;
   std::printf("track %d holds %u events\n", o.track, patinfo[o.track - 1].num_events() - 1);
-  return save_song_file(o.file) ? 0 : 1;
+  // A take that went beyond its track is kept, but not where it was asked for.
+  return save_song_file(o.file) && !last_take_overflow().happened() ? 0 : 1;
 }
 
 }  // namespace orv::tool

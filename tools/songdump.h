@@ -2,11 +2,20 @@
 // is stable and documented in docs/orvanta-tool.md.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace orv {
 
-// The dump of the song now in the model.
+// Takes the next piece of the text; false when it could not be kept, which
+// ends the dump.
+using DumpWriter = std::function<bool(std::string_view)>;
+
+// The dump of the song now in the model, handed to `write` in pieces of up
+// to a megabyte; false when `write` refused one.
+bool dump_song(const DumpWriter& write);
+// The same as one string.
 std::string dump_song();
 
 }  // namespace orv

@@ -1,8 +1,13 @@
 // Recording on the virtual backend: input injected at known clock times,
 // or written straight into the input ring where a test needs bytes the
 // driver would never split that way.
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <map>
 #include <ostream>
+#include <set>
+#include <tuple>
 
 #include "engine/getdata.h"
 #include "engine/record.h"
@@ -401,19 +406,247 @@ TEST_F(RecordTest, TempoChangesWhileRecordingBecomeTempoPoints) {
   install_song_events(nullptr);
 }
 
-TEST_F(RecordTest, ATakeThatWouldOverfillTheTrackIsRefused) {
-  load_track(0, {note_on(0, 72), note_off(48, 72)}, 1920);
-  const auto before = track_events(0);
+// ---------------------------------------------------------------------------
+// Takes larger than a track holds
+
+// The take's events (notes, controllers) as one multiset, to be found again
+// whole among the tracks.
+using EventBag = std::multiset<std::tuple<std::uint8_t, ticks_t, std::uint8_t, std::uint8_t>>;
+void bag_add(EventBag& bag, const EVENT& e) { bag.insert({e.status, e.time, e.data1, e.data2}); }
+
+// Every note-off of the track ends a note-on before it in the same track,
+// and every note-on is ended.
+bool notes_pair_up(const std::vector<EVENT>& events) {
+  std::map<int, int> open;
+  for (const EVENT& e : events) {
+    const int key = e.channel() * 128 + e.note();
+    if (e.is_note_on()) ++open[key];
+    else if (e.is_note_off() && open[key]-- == 0) return false;
+  }
+  return std::all_of(open.begin(), open.end(), [](const auto& n) { return n.second == 0; });
+}
+
+class LargeTakeTest : public RecordTest {
+ protected:
+  void SetUp() override {
+    RecordTest::SetUp();
+    install_record_views(&aside);
+  }
+  // Keeps what it is handed, as the file it names would.
+  struct Aside : CommandLog {
+    std::string keep_take_aside(std::span<const TrackImage> tracks) override {
+      kept.assign(tracks.begin(), tracks.end());
+      return path;
+    }
+    std::vector<TrackImage> kept;
+    std::string path = "/songs/SONG-take1.MID";
+  };
+  std::vector<std::string> notices() const {
+    std::vector<std::string> out;
+    for (const Report& r : reports_of(ReportKind::Notice)) out.push_back(r.text);
+    return out;
+  }
+  // Track `trk` as the take's settings: channel 3, port 1, patch 5, "Piano".
+  static void name_the_track(int trk) {
+    trkinfo[trk].chan = 3;
+    trkinfo[trk].port = 1;
+    trkinfo[trk].patch = 5;
+    std::strcpy(trkinfo[trk].name, "Piano");
+  }
+  Aside aside;
+};
+
+// 70,000 notes played into a track that already holds 1,000 events: what
+// does not fit goes on in the next free track, none lost, in time order,
+// each note-off beside its note-on; the track's own events stay.
+TEST_F(LargeTakeTest, WhatTheTrackCannotHoldGoesOnInTheNextFreeTrack) {
+  seqinfo.overdub = 1;
+  name_the_track(0);
+  std::vector<EVENT> old;
+  for (ticks_t i = 0; i < 500; ++i) {
+    old.push_back(note_on(i * 4, 100));
+    old.push_back(note_off(i * 4 + 2, 100));
+  }
+  old.push_back(end_marker(1920));
+  patinfo[0].events = old;
+  old.pop_back();
+  std::strcpy(trkinfo[1].name, "Bass");  // named: not free, though empty
+
   start_take(0);
-  // With the track's three events, 127998 more would pass the limit.
-  for (ticks_t t = 0; t < 127998; ++t) {
-    const EVENT e = controller(t, 1, static_cast<int>(t % 128));
+  // Groups of ten notes every 6 ticks (a tick is 3125/3 us at 120 bpm, so
+  // these fall on whole microseconds): each group ends the notes of the one
+  // before and starts ten others (two alternating sets, so that no note-off
+  // directly meets a note-on of its own note).
+  constexpr int kGroups = 7000, kNotes = 10;
+  EventBag played;
+  for (int g = 0; g <= kGroups; ++g) {
+    const auto tick = static_cast<ticks_t>(6 * g);
+    for (int n = 0; g > 0 && n < kNotes; ++n) {
+      const int note = (g - 1) % 2 * 40 + 20 + n;
+      inject_at_tick(tick, bytes({0x80, note, 0}));
+      bag_add(played, note_off_80(tick, note));
+    }
+    for (int n = 0; g < kGroups && n < kNotes; ++n) {
+      const int note = g % 2 * 40 + 20 + n;
+      inject_at_tick(tick, bytes({0x90, note, 64 + n}));
+      bag_add(played, note_on(tick, note, 64 + n));
+    }
+    backend->advance(Nanos{start_ns + std::int64_t{tick} * 3125000 / 3 + 1000 - backend->clock().ns});
+    pump();
+  }
+  play(100);
+  stop_take();
+  ASSERT_EQ(played.size(), 140000u);
+
+  EXPECT_EQ(notices(), std::vector<std::string>{"Take continued on track 3."});
+  EXPECT_EQ(last_take_overflow().continued_on, std::vector<int>{2});
+  EXPECT_TRUE(reports_of(ReportKind::Message).empty());
+  const std::vector<EVENT> first = track_events(0), second = track_events(2);
+  // Full but for a place a note-on and its note-off would not both fit.
+  EXPECT_GE(first.size(), MAXEVENTS - 1);
+  EXPECT_LE(first.size(), MAXEVENTS);
+  EXPECT_EQ(track_events(1).size(), 1u);
+  // Every event played is in one of the two tracks, besides the old ones.
+  EventBag found, old_bag;
+  for (const EVENT& e : old) bag_add(old_bag, e);
+  for (const std::vector<EVENT>* t : {&first, &second})
+    for (const EVENT& e : *t)
+      if (!e.is_end()) bag_add(found, e);
+  for (const auto& e : old_bag) {
+    const auto at = found.find(e);
+    ASSERT_NE(at, found.end()) << "an old event is gone";
+    found.erase(at);
+  }
+  EXPECT_EQ(found, played);
+  // In time order: the second track starts where the take left the first.
+  ticks_t last_in_first = 0;
+  for (const EVENT& e : first)
+    if (e.is_note_on() && e.note() != 100) last_in_first = std::max<ticks_t>(last_in_first, e.time);
+  for (const EVENT& e : second)
+    if (e.is_note_on()) {
+      ASSERT_GE(e.time, last_in_first);
+    }
+  EXPECT_TRUE(notes_pair_up(first));
+  EXPECT_TRUE(notes_pair_up(second));
+  // The record track's settings, the name marked as its second part.
+  EXPECT_EQ(trkinfo[2].chan, 3);
+  EXPECT_EQ(trkinfo[2].port, 1);
+  EXPECT_EQ(trkinfo[2].patch, 5);
+  EXPECT_STREQ(trkinfo[2].name, "Piano (2)");
+  EXPECT_EQ(trkinfo[2].links[0], 3);
+  EXPECT_EQ(trkinfo[2].trkstatus, TRK_PLAY);
+}
+
+// The rules of the record track hold for the part that stays in it: overdub
+// keeps the track's events, replace drops them (and their chains), a punch
+// keeps only the window's part of the take and the track outside it. The
+// take spills over into as many free tracks as it needs, passing over a
+// Link track and a track a Link track plays.
+TEST_F(LargeTakeTest, EachRuleHoldsForTheRecordTrackAndTheRestGoesOn) {
+  struct Case {
+    const char* name;
+    TakeMerge rule;
+  };
+  for (const Case c : {Case{"overdub", TakeMerge::Overdub}, Case{"replace", TakeMerge::Replace},
+                       Case{"punch", TakeMerge::Punch}}) {
+    SCOPED_TRACE(c.name);
+    for (int k = 0; k < MAXTRACKS; ++k) {
+      clear_track(k);
+      track_defaults(k);
+    }
+    answers.reports.clear();
+    seqinfo.overdub = c.rule == TakeMerge::Overdub;
+    seqinfo.punch_enabled = c.rule == TakeMerge::Punch;
+    seqinfo.punch_in = 1000;
+    seqinfo.punch_out = 999999;
+    const std::uint16_t chain = sysex_create(bytes({1, 2, 3}));
+    load_track(10, {sysex_event(0, chain), note_on(500, 60), note_off(600, 60), note_on(2000, 62),
+                    note_off(2100, 62)},
+               1920);
+    trkinfo[12].mode = MODE_LINK;  // a Link track, empty as it is...
+    trkinfo[12].links[0] = 14;      // ...and the track it plays
+    trkinfo[12].links[1] = 0;
+    start_take(10);
+    // 350,000 controllers, the first 50,000 before the window: three
+    // tracks' worth under every rule.
+    EventBag inside;
+    for (ticks_t t = 0; t < 350000; ++t) {
+      const EVENT e = controller(t < 50000 ? t / 100 : t * 2, 1, static_cast<int>(t % 128));
+      append_recorded_event(&e);
+      if (c.rule != TakeMerge::Punch || e.time >= 1000) bag_add(inside, e);
+    }
+    stop_take();
+    const std::vector<int> spilled = last_take_overflow().continued_on;
+    EXPECT_EQ(spilled, (std::vector<int>{11, 14}));
+    EXPECT_EQ(patinfo[12].num_events() + patinfo[13].num_events(), 2u);
+    EventBag found, kept_old;
+    for (int k : {10, 11, 14})
+      for (const EVENT& e : track_events(k)) {
+        if (e.is_end()) continue;
+        if (e.is_controller()) bag_add(found, e);
+        else bag_add(kept_old, e);
+      }
+    EXPECT_EQ(found, inside);
+    for (int k : spilled) EXPECT_LE(patinfo[k].num_events(), MAXEVENTS);
+    EventBag expected_old;
+    if (c.rule == TakeMerge::Overdub) {
+      for (const EVENT& e : {sysex_event(0, chain), note_on(500, 60), note_off(600, 60), note_on(2000, 62),
+                             note_off(2100, 62)})
+        bag_add(expected_old, e);
+    } else if (c.rule == TakeMerge::Punch) {
+      for (const EVENT& e : {sysex_event(0, chain), note_on(500, 60), note_off(600, 60)}) bag_add(expected_old, e);
+    }
+    EXPECT_EQ(kept_old, expected_old);
+    EXPECT_EQ(sysex_blocks_in_use(), c.rule == TakeMerge::Replace ? 0u : 1u);
+  }
+}
+
+// With no track free after the record track, the song stays as it was and
+// the whole take is handed over in parts a track can hold, named in the
+// message.
+TEST_F(LargeTakeTest, WithNoFreeTrackTheWholeTakeIsKeptAside) {
+  seqinfo.overdub = 1;
+  name_the_track(62);
+  load_track(62, {note_on(0, 60), note_off(10, 60)}, 1920);
+  const std::vector<EVENT> before = track_events(62);
+  std::strcpy(trkinfo[63].name, "Strings");
+  start_take(62);
+  EventBag played;
+  for (ticks_t t = 0; t < 130000; ++t) {
+    const EVENT e = t % 2 ? note_off(t, 40 + static_cast<int>(t / 2 % 40)) : note_on(t, 40 + static_cast<int>(t / 2 % 40));
+    append_recorded_event(&e);
+    bag_add(played, e);
+  }
+  stop_take();
+  EXPECT_EQ(track_events(62), before);
+  EXPECT_EQ(last_take_overflow().kept_aside, aside.path);
+  EXPECT_EQ(notices(), std::vector<std::string>{"The take did not fit the song. It was saved as " + aside.path + "."});
+  ASSERT_EQ(aside.kept.size(), 2u);
+  EventBag found;
+  for (const TrackImage& t : aside.kept) {
+    EXPECT_LE(t.events.size(), MAXEVENTS);
+    EXPECT_TRUE(t.events.back().is_end());
+    EXPECT_TRUE(notes_pair_up(t.events));
+    for (const EVENT& e : t.events)
+      if (!e.is_end()) bag_add(found, e);
+  }
+  EXPECT_EQ(found, played);
+  EXPECT_STREQ(aside.kept[0].settings.name, "Piano");
+  EXPECT_STREQ(aside.kept[1].settings.name, "Piano (2)");
+  EXPECT_EQ(aside.kept[1].settings.chan, 3);
+
+  // Where no file can be written either, the message says that it is gone.
+  aside.path.clear();
+  answers.reports.clear();
+  start_take(62);
+  for (ticks_t t = 0; t < 130000; ++t) {
+    const EVENT e = controller(t, 1, 1);
     append_recorded_event(&e);
   }
   stop_take();
-  ASSERT_EQ(answers.reports.size(), 1u);
-  EXPECT_EQ(answers.reports[0].id, MSG_TOO_MANY_EVENTS);
-  EXPECT_EQ(track_events(0), before);
+  EXPECT_TRUE(last_take_overflow().lost);
+  EXPECT_EQ(notices(), std::vector<std::string>{"The take did not fit the song and could not be saved."});
+  EXPECT_EQ(track_events(62), before);
 }
 
 }  // namespace

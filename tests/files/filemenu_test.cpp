@@ -103,8 +103,38 @@ TEST_F(FileMenuTest, OpenLoadsTheChosenSongWithItsComments) {
 
   // A song without a comments file does not show the last song's comments.
   std::rename(path("original.txt").c_str(), path("other.txt").c_str());
+  std::remove(path("ORIGINAL.TXT").c_str());
   ASSERT_TRUE(open_chosen_song(choice("original.sng")));
   EXPECT_STREQ(comments_buffer, "");
+}
+
+// The comments file is found whatever the case of its name, the documented
+// one first, then the one that keeps the song's base name, then by byte
+// order.
+TEST_F(FileMenuTest, CommentsAreReadFromANameInEitherCase) {
+  struct Case {
+    const char* song;
+    std::vector<const char*> files;  // each holds its own name
+    const char* read;
+  };
+  const Case cases[] = {
+      {"song.sng", {"SONG.TXT"}, "SONG.TXT"},
+      {"song.sng", {"song.TXT"}, "song.TXT"},
+      {"SONG.SNG", {"song.txt"}, "song.txt"},
+      {"song.sng", {"SONG.TXT", "song.TXT", "song.txt"}, "song.txt"},
+      {"song.sng", {"SONG.TXT", "song.TXT"}, "song.TXT"},
+      {"song.sng", {"Song.Txt", "SONG.TXT"}, "SONG.TXT"},
+      {"song.sng", {"song.txt.bak", "songs.txt"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.song << " " << c.files.size());
+    const std::string dir = path(std::to_string(&c - cases));
+    std::filesystem::create_directory(dir);
+    for (const char* name : c.files) write_file(dir + "/" + name, std::vector<std::uint8_t>(name, name + std::strlen(name) + 1));
+    set_song_file(dir + "/" + c.song, c.song);
+    read_song_comments();
+    EXPECT_STREQ(comments_buffer, c.read);
+  }
 }
 
 TEST_F(FileMenuTest, OpenOfABadFileLeavesANewUntitledSong) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,6 +53,19 @@ class ScriptedHost : public FileHost {
     return c;
   }
 };
+
+// Runs `body` in a child process and returns its exit status, or 100 plus
+// the signal that ended it; the child gets its own limits, identity and
+// mounts without touching the test's.
+int in_child(const std::function<int()>& body);
+// In a child: root passes every permission check, so it becomes nobody to
+// meet them.
+void become_unprivileged();
+// Runs `body` in a child that has a disk of its own of `bytes` (a tmpfs,
+// seen by that child only) mounted on the existing directory `dir`; the
+// status kNoMount when this machine lets no test mount one.
+inline constexpr int kNoMount = 77;
+int on_small_disk(const std::string& dir, std::size_t bytes, const std::function<int()>& body);
 
 class FilesTest : public SongTest {
  protected:

@@ -2,8 +2,12 @@
 // hand, byte by byte.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -169,6 +173,7 @@ TEST_F(MidiFileTest, OptionsOffAndUnusableValuesChangeNothing) {
   EXPECT_EQ(num_cond, 4);
   EXPECT_EQ(num_meters, 1);
   EXPECT_EQ(metermap[0].num, 4);
+  EXPECT_TRUE(messages().empty());
 }
 
 TEST_F(MidiFileTest, TimeSignaturesBecomeTheStartMeterAndMeterMapEntries) {
@@ -294,12 +299,34 @@ TEST_F(MidiFileTest, SystemExclusiveBecomesAnEventOwningItsBytes) {
   EXPECT_EQ(sysex_blocks_in_use(), 2u);  // the conductor chunk's message is dropped
 }
 
+// What the song cannot use is dropped without a message, but counted by
+// kind for whoever wants to say so; what the options leave out is not.
+TEST_F(MidiFileTest, UnusableTempoAndMeterEventsAreCountedByKind) {
+  // Two tempos of 0; a denominator power of 7, a numerator of 0 and one of
+  // 40 (at most 32 beats a bar); one good time signature and tempo.
+  const Bytes conductor = tempo(0, 0) + tempo(10, 0) + tempo(0, 500000) + time_signature(0, 4, 7) +
+                          time_signature(0, 0, 2) + time_signature(0, 40, 2) + time_signature(0, 3, 2);
+  write_file(path("odd.mid"), smf(480, conductor, {}));
+  MidiImportDrops drops;
+  ASSERT_EQ(import_midi_file(path("odd.mid"), {}, &drops), MidiImport::Loaded);
+  EXPECT_EQ(drops.zero_tempos, 2u);
+  EXPECT_EQ(drops.unusable_meters, 3u);
+  EXPECT_TRUE(reporter_.reports.empty());
+  EXPECT_EQ(metermap[0].num, 3);
+
+  drops = {};
+  ASSERT_EQ(import_midi_file(path("odd.mid"), {.keep_tempo = false, .keep_meter = false}, &drops), MidiImport::Loaded);
+  EXPECT_EQ(drops.zero_tempos, 0u);
+  EXPECT_EQ(drops.unusable_meters, 0u);
+}
+
 TEST_F(MidiFileTest, AChunkWithTooManyEventsKeepsTheFirst127999) {
   // 130000 notes under running status, three bytes each.
   Bytes events = {0x00, 0x90, 1, 1};
   for (int i = 1; i < 130000; ++i) events.insert(events.end(), {0x00, 60, 1});
   ASSERT_EQ(import(smf(480, {}, {events, {0x00, 0x90, 2, 2}})), 0);
   EXPECT_EQ(messages(), std::vector<int>{MSG_TOO_MANY_EVENTS});
+  EXPECT_EQ(reporter_.reports[0].track, 1) << "the message names the track";
   EXPECT_EQ(patinfo[0].num_events(), MAXEVENTS);
   EXPECT_TRUE(patinfo[0].last().is_end());
   EXPECT_EQ(events_of(1), std::vector<EVENT>{note_on(0, 2, 2)});
@@ -352,10 +379,17 @@ TEST_F(MidiFileTest, AMalformedChunkStillLetsTheNextChunkBeRead) {
   EXPECT_EQ(events_of(1), std::vector<EVENT>{note_on(0, 61, 1, 1)});
 }
 
+// "Can't Open File", naming the file and why.
 TEST_F(MidiFileTest, AFileThatCannotBeOpenedLeavesTheSongAlone) {
   load_track(2, {note_on(0, 60)}, 1920);
-  EXPECT_EQ(import_midi_file(path("missing.mid"), {}), MidiImport::Untouched);
-  EXPECT_EQ(messages(), std::vector<int>{42});  // "Can't Open File"
+  std::filesystem::create_directory(path("dir.mid"));
+  for (const auto& [name, error] : {std::pair{"missing.mid", ENOENT}, std::pair{"dir.mid", EISDIR}}) {
+    reporter_.reports.clear();
+    EXPECT_EQ(import_midi_file(path(name), {}), MidiImport::Untouched);
+    EXPECT_EQ(messages(), std::vector<int>{42});  // "Can't Open File"
+    EXPECT_EQ(reporter_.reports[0].path, path(name));
+    EXPECT_EQ(reporter_.reports[0].error, error);
+  }
   EXPECT_EQ(events_of(2), std::vector<EVENT>{note_on(0, 60)});
 }
 
@@ -492,12 +526,65 @@ TEST_F(MidiFileTest, AMeterChangeWithoutItsBeatLengthIsReportedAndLeftOut) {
   EXPECT_EQ(import(file), 1);
 }
 
-TEST_F(MidiFileTest, ExportToAFileThatCannotBeCreatedFailsQuietly) {
-  EXPECT_EQ(export_midi_file(path("no/such/dir/song.mid"), {}), 0);
-  EXPECT_TRUE(reporter_.reports.empty());
-  write_file(path("song.mid"), {1, 2, 3});
+// Every export that cannot be written says so as a song file's save does,
+// naming the file and the reason, and leaves a file already there as it was.
+TEST_F(MidiFileTest, EveryFailedExportIsSaidAndKeepsTheOldFile) {
   load_track(0, {note_on(0, 60)}, 1920);
+  const Bytes old = {1, 2, 3};
+  std::filesystem::create_directory(path("ro"));
+  write_file(path("ro/song.mid"), old);
+  ::chmod(path("ro").c_str(), 0555);
+  std::filesystem::create_directory(path("dir.mid"));
+  std::filesystem::create_directory(path("disk"));
+  struct Case {
+    const char* name;
+    std::string target;
+    ReportKind kind;
+    int error;
+    bool unprivileged = false;
+    bool small_disk = false;
+  };
+  const Case cases[] = {
+      {"read-only folder", path("ro/song.mid"), ReportKind::FileError, EACCES, true},
+      {"a directory", path("dir.mid"), ReportKind::FileError, EISDIR},
+      {"a missing folder", path("no/such/dir/song.mid"), ReportKind::FileError, ENOENT},
+      {"a full device", "/dev/full", ReportKind::Message, ENOSPC},
+      // Four pages: the old file takes one, the new one needs more than three.
+      {"a full disk", path("disk/song.mid"), ReportKind::Message, ENOSPC, false, true},
+  };
+  // A new file of 16 KiB and more.
+  std::vector<EVENT> many(8000, note_on(0, 62));
+  many.push_back(end_marker(1920));
+  patinfo[1].events = many;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto attempt = [&] {
+      if (c.unprivileged) become_unprivileged();
+      if (c.small_disk) write_file(c.target, old);
+      reporter_.reports.clear();
+      if (export_midi_file(c.target, {}) != 0) return 1;
+      const auto& r = reporter_.reports;
+      if (r.size() != 1 || r[0].kind != c.kind || r[0].path != c.target || r[0].error != c.error) return 2;
+      if (c.kind == ReportKind::Message && r[0].id != MSG_WRITE_FAILED) return 3;
+      std::error_code ignored;
+      if (std::filesystem::is_regular_file(c.target, ignored) && read_file(c.target) != old) return 4;
+      // No temporary file is left beside the target.
+      const std::filesystem::path target(c.target);
+      for (const auto& entry : std::filesystem::directory_iterator(target.parent_path(), ignored))
+        if (entry.path().filename().string().starts_with("." + target.filename().string())) return 5;
+      return 0;
+    };
+    const int status = c.small_disk ? on_small_disk(path("disk"), 16 * 1024, attempt) : in_child(attempt);
+    if (status == kNoMount) continue;  // this machine mounts no disk for a test
+    EXPECT_EQ(status, 0);
+  }
+  ::chmod(path("ro").c_str(), 0755);
+
+  // And where it can be written, it is.
+  reporter_.reports.clear();
+  write_file(path("song.mid"), old);
   ASSERT_EQ(export_midi_file(path("song.mid"), {}), 1);
+  EXPECT_TRUE(reporter_.reports.empty());
   EXPECT_EQ(read_file(path("song.mid")), export_song());
   EXPECT_EQ(import_midi_file(path("song.mid"), {}), MidiImport::Loaded);
   EXPECT_EQ(events_of(0), std::vector<EVENT>{note_on(0, 60)});

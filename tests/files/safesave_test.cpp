@@ -3,38 +3,27 @@
 // leaves the previous file exactly as it was, and no temporary file behind.
 #include "files/safesave.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 
+#include "files/filemenu.h"
 #include "files/loadfile.h"
+#include "song/comments.h"
 #include "tests/files/files_fixture.h"
 
 namespace orv::test {
 namespace {
-
-constexpr uid_t kNobody = 65534;
-
-// Runs `body` in a child process and returns its exit status; the child
-// gets its own limits and identity without touching the test's.
-int in_child(const std::function<int()>& body) {
-  const pid_t pid = ::fork();
-  if (pid == 0) ::_exit(body());
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
-}
-
-// Root passes every permission check: become nobody to meet them.
-void become_unprivileged() {
-  if (::geteuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) ::_exit(90);
-}
 
 class SafeSaveTest : public FilesTest {
  protected:
@@ -127,6 +116,116 @@ TEST_F(SafeSaveTest, AProducerThatFailsKeepsThePreviousFile) {
   EXPECT_EQ(outcome.failed, SaveStep::Write);
   EXPECT_EQ(read_file(path("SONG.SNG")), old_bytes);
   EXPECT_EQ(directory_listing(), std::vector<std::string>{"SONG.SNG"});
+}
+
+// SIGINT or SIGTERM in the middle of a save ends the program as it always
+// did, but takes the temporary file with it; a program that handles the
+// signal itself goes on and finishes the save.
+TEST_F(SafeSaveTest, ASignalThatEndsASaveTakesItsTemporaryFileAlong) {
+  const std::string target = path("SONG.SNG");
+  for (const int sig : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(sig);
+    const int status = in_child([&] {
+      save_file_safely(target, [&](ByteSink& out) {
+        out.write("half", 4);
+        static_cast<FileSink&>(out).flush();
+        ::kill(::getpid(), sig);
+        return out.write("rest", 4);
+      });
+      return 0;
+    });
+    EXPECT_EQ(status, 100 + sig);
+    EXPECT_EQ(read_file(target), old_bytes);
+    EXPECT_EQ(directory_listing(), std::vector<std::string>{"SONG.SNG"});
+  }
+  const int status = in_child([&] {
+    std::signal(SIGTERM, [](int) {});
+    const auto saved = save_file_safely(target, [](ByteSink& out) {
+      ::kill(::getpid(), SIGTERM);
+      return out.write("new", 3);
+    });
+    return saved.ok() ? 0 : 1;
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(read_file(target), (std::vector<std::uint8_t>{'n', 'e', 'w'}));
+  EXPECT_EQ(directory_listing(), std::vector<std::string>{"SONG.SNG"});
+}
+
+// A temporary file that a killed save left behind goes with the next save
+// of the same name, once it is older than the program; anything else that
+// looks alike stays.
+TEST_F(SafeSaveTest, TheNextSaveRemovesAStaleTemporaryFile) {
+  const auto age = [&](const std::string& name, std::time_t seconds_from_now) {
+    write_file(path(name), {1, 2, 3});
+    const timespec times[2] = {{std::time(nullptr) + seconds_from_now, 0}, {std::time(nullptr) + seconds_from_now, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path(name).c_str(), times, 0), 0);
+  };
+  age(".SONG.SNG.Ab12Cd", -3600);   // stale: goes
+  age(".SONG.SNG.Zz99Yy", 3600);    // newer than the program: another save's
+  age(".SONG.SNG.Ab12Cd7", -3600);  // not a temporary file's name
+  age(".OTHER.SNG.Ab12Cd", -3600);  // another file's
+  ASSERT_TRUE(save_file_safely(path("SONG.SNG"), [](ByteSink& out) { return out.write("x", 1); }).ok());
+  EXPECT_EQ(directory_listing(), (std::vector<std::string>{".OTHER.SNG.Ab12Cd", ".SONG.SNG.Ab12Cd7",
+                                                           ".SONG.SNG.Zz99Yy", "SONG.SNG"}));
+}
+
+// A device has no content to keep and must stay a device: it is written
+// straight (a song with no comments beside it), and a full one fails as a
+// full disk does.
+TEST_F(SafeSaveTest, ADeviceIsWrittenStraightAndStaysADevice) {
+  ASSERT_TRUE(save_song_file("/dev/null"));
+  struct stat st;
+  ASSERT_EQ(::stat("/dev/null", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+  EXPECT_NE(::stat("/dev/null.TXT", &st), 0);
+  EXPECT_FALSE(save_song_file("/dev/full"));
+  ASSERT_EQ(reporter_.reports.size(), 1u);
+  const Report& r = reporter_.reports[0];
+  EXPECT_EQ(r.kind, ReportKind::Message);
+  EXPECT_EQ(r.id, MSG_WRITE_FAILED);
+  EXPECT_EQ(r.path, "/dev/full");
+  EXPECT_EQ(r.error, ENOSPC);
+}
+
+// The comments belong to the save: when they cannot be written the save
+// fails, the song stays changed, and the comments file there stays as it
+// was. Cases: the comments file's name is a directory; a disk with room for
+// the song only (20 KiB: the old comments take a page of 4 KiB, the new
+// song four, and the new comments find none).
+TEST_F(SafeSaveTest, ASongWhoseCommentsCannotBeWrittenIsAFailedSave) {
+  std::filesystem::create_directory(path("DIR.TXT"));
+  set_song_file(path("DIR.SNG"), "DIR.SNG");
+  song_changed = true;
+  EXPECT_FALSE(file_save());
+  EXPECT_TRUE(song_changed);
+  ASSERT_EQ(reporter_.reports.size(), 1u);
+  EXPECT_EQ(reporter_.reports[0].kind, ReportKind::FileError);
+  EXPECT_EQ(reporter_.reports[0].path, path("DIR.TXT"));
+  EXPECT_EQ(reporter_.reports[0].error, EISDIR);
+  EXPECT_TRUE(std::filesystem::is_directory(path("DIR.TXT")));
+
+  std::filesystem::create_directory(path("disk"));
+  const std::string song = path("disk/SONG.SNG"), comments = path("disk/SONG.TXT");
+  const int status = on_small_disk(path("disk"), 20 * 1024, [&] {
+    const std::vector<std::uint8_t> old_comments(COMMENTS_SIZE, 'c');
+    write_file(comments, old_comments);
+    std::strcpy(comments_buffer, "new comments");
+    set_song_file(song, "SONG.SNG");
+    song_changed = true;
+    reporter_.reports.clear();
+    if (file_save()) return 1;
+    if (!song_changed) return 2;
+    const auto& r = reporter_.reports;
+    if (r.size() != 1 || r[0].kind != ReportKind::Message || r[0].id != MSG_WRITE_FAILED || r[0].path != comments ||
+        r[0].error != ENOSPC)
+      return 3;
+    if (read_file(comments) != old_comments) return 4;
+    if (read_file(song).size() != 13533u) return 5;
+    std::error_code ignored;
+    return std::distance(std::filesystem::directory_iterator(path("disk"), ignored), {}) == 2 ? 0 : 6;
+  });
+  if (status == kNoMount) GTEST_SKIP() << "no tmpfs can be mounted here; the directory case ran";
+  EXPECT_EQ(status, 0);
 }
 
 }  // namespace

@@ -3,11 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "song/bookmarks.h"
 #include "song/conduct.h"
 #include "song/sysex.h"
+#include "song/timebase.h"
 #include "tests/song/fixture.h"
 
 namespace orv::test {
@@ -70,6 +74,56 @@ TEST_F(SongDumpTest, ASmallSong) {
             "bookmark 0 3840 \"Chorus\"\n"
             "bookmark 1 0 \"Say \\x22hi\\x22\"\n"
             "instruments \"instrmnt.db\"\n");
+}
+
+// The numbers are written by hand; every event line must read exactly as
+// printf writes it: each width of every number, positions on both sides of
+// bar and beat lines under meter changes and an odd resolution, times out
+// of order, the largest times, indexes past 9, 99, 999 and 9999.
+TEST_F(SongDumpTest, EventLinesReadAsPrintfWritesThem) {
+  seqinfo.resolution = 96;
+  ASSERT_EQ(meter_map_insert(3, 7, 8), 1);
+  ASSERT_EQ(meter_map_insert(5, 5, 32), 1);
+  ASSERT_EQ(meter_map_insert(40000, 3, 1), 1);
+  std::vector<ticks_t> times = {0, 1, 9, 10, 99, 100, 999, 1000, 4294967294u, 4294967295u};
+  for (std::uint32_t bar : {1u, 2u, 3u, 4u, 5u, 6u, 39999u, 40000u, 40001u})
+    for (ticks_t beat = 0; beat < 3; ++beat)
+      for (const int d : {-1, 0, 1}) {
+        const std::int64_t t = std::int64_t{bar_start(bar)} + beat * beat_length_at_bar(bar) + d;
+        if (t >= 0) times.push_back(static_cast<ticks_t>(t));
+      }
+  std::uint32_t seed = 7;
+  const auto next = [&seed] { return seed = seed * 22695477u + 1u; };
+  while (times.size() < 12000) times.push_back(next() % (bar_start(40002) + 5000));
+  std::vector<EVENT> events;
+  for (std::size_t i = 0; i < times.size(); ++i)
+    events.push_back(make_event(static_cast<std::uint8_t>(0x80 + next() % 0x70), times[i],
+                                static_cast<std::uint8_t>(next() % 256), static_cast<std::uint8_t>(next() % 256)));
+  events.push_back(end_marker(0));  // storage order, not time order: as a damaged file may hold it
+  patinfo[63].events = events;
+  for (int i = 0; i < MAXTRACKS; ++i) trkinfo[63].links[i] = static_cast<std::uint16_t>(65535 - i);
+  trkinfo[63].pitch = -127;
+
+  const std::string text = dump_song();
+  const auto from = text.find("track 64 ");
+  ASSERT_NE(from, std::string::npos);
+  std::string expected;
+  char line[512];
+  std::snprintf(line, sizeof line,
+                "track 64 name=\"\" instrument=\"\" chan=0 port=0 status=1 patch=0 bank=0 vol=0 pan=64 "
+                "pitch=-127 mode=0 links=");
+  expected += line;
+  for (int i = 0; i < MAXTRACKS; ++i) expected += (i ? "," : "") + std::to_string(65535 - i);
+  expected += " events=" + std::to_string(events.size()) + "\n";
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    const EVENT& e = events[i];
+    const BarBeatTick at = time_to_bbt(e.time);
+    std::snprintf(line, sizeof line, "event 64 %zu %u %u:%02d:%03d %02x %02x %02x\n", i, std::uint32_t{e.time},
+                  at.bar, static_cast<int>(at.beat), static_cast<int>(at.tick), unsigned{e.status},
+                  unsigned{e.data1}, unsigned{e.data2});
+    expected += line;
+  }
+  EXPECT_EQ(text.substr(from, expected.size()), expected);
 }
 
 }  // namespace

@@ -71,6 +71,10 @@ TEST_F(MessagesTest, TheModelsReportsShowTheirBoxes) {
   warning.id = 46;
   reporter().show(warning);
   ask_question("Replace existing A.SNG", Buttons::YesNo);
+  file_message_box(MSG_WRITE_FAILED, "/songs/A.SNG", ENOSPC);
+  file_message_box(MSG_CANT_OPEN_FILE, "/songs/B.MID", ENOENT);
+  file_message_box(MSG_TOO_MANY_EVENTS, "/songs/C.MID", 0, 3);
+  notice_box("Take continued on tracks 2 and 3.");
 
   const struct {
     const char* text;
@@ -84,6 +88,10 @@ TEST_F(MessagesTest, TheModelsReportsShowTheirBoxes) {
       {"Out of Memory", "Orvanta", win::MB_OK},
       {"Warning... Multiple regions selected. Only editing first region.", "", win::MB_OKCANCEL},
       {"Replace existing A.SNG", "Orvanta", win::MB_YESNO | win::MB_ICONQUESTION},
+      {"Problem writing to file. Disk may be full.\n/songs/A.SNG: No space left on device", "Orvanta", win::MB_OK},
+      {"Can't Open File\n/songs/B.MID: No such file or directory", "Orvanta", win::MB_OK},
+      {"Too many events.\n/songs/C.MID, track 3", "Orvanta", win::MB_OK},
+      {"Take continued on tracks 2 and 3.", "Orvanta", win::MB_OK},
   };
   const auto& boxes = t::message_boxes();
   ASSERT_EQ(boxes.size(), std::size(expected));
