@@ -5,6 +5,7 @@
 #include <QtGui/QFontDatabase>
 #include <QtGui/QFontMetrics>
 #include <QtGui/QPainter>
+#include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
 
 #include <algorithm>
@@ -936,6 +937,16 @@ TEXTMETRIC get_text_metrics(HDC h) {
   tm.weight = f.weight();
   tm.fixed_pitch = QFontInfo(f).fixedPitch();
   return tm;
+}
+
+int get_device_caps(HDC, int index) {
+  init_window_layer();
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  switch (index) {
+    case LOGPIXELSX: return screen ? static_cast<int>(std::lround(screen->logicalDotsPerInchX())) : 96;
+    case LOGPIXELSY: return screen ? static_cast<int>(std::lround(screen->logicalDotsPerInchY())) : 96;
+    default: return 0;
+  }
 }
 
 }  // namespace orv::win

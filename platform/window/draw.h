@@ -226,4 +226,9 @@ int draw_text(HDC hdc, std::string_view text, RECT& rect, UINT format);
 SIZE get_text_extent(HDC hdc, std::string_view text);
 TEXTMETRIC get_text_metrics(HDC hdc);
 
+// Device capabilities: the screen's logical dots per inch (96 without a screen).
+inline constexpr int LOGPIXELSX = 88;
+inline constexpr int LOGPIXELSY = 90;
+int get_device_caps(HDC hdc, int index);
+
 }  // namespace orv::win

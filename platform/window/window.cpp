@@ -433,6 +433,17 @@ HWND create(const std::string& class_name, const std::string& text, UINT style, 
   }
   Window* again = find(h);
   if (!again) return {};
+  if (again->frame && again->surface) {
+    // What lies around the client area inside the caption is the least; the
+    // window may ask for more.
+    MINMAXINFO mm;
+    mm.min_track = {again->frame->width() - again->surface->width(), again->frame->height() - again->surface->height()};
+    const POINT least = mm.min_track;
+    send_message(h, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mm));
+    if (!(again = find(h))) return {};
+    if (mm.min_track.x > least.x || mm.min_track.y > least.y)
+      again->frame->setMinimumSize(std::max(mm.min_track.x, 0), std::max(mm.min_track.y, 0));
+  }
   if (again->style & WS_VISIBLE) {
     again->style &= ~WS_VISIBLE;
     show_window(h, (again->style & WS_MINIMIZE) ? SW_SHOWMINIMIZED : SW_SHOW);
