@@ -416,6 +416,8 @@ void set_transport_state(int state) {
     if (i != BTN_REWIND) redraw_button(i);
 }
 
+const TransportButtons& transport_button_states() { return bar.state; }
+
 int transport_state_of(TransportButton button) {
   switch (button) {
     case TransportButton::Record: return BTN_RECORD;

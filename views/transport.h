@@ -24,6 +24,7 @@
 
 #include "engine/transport.h"
 #include "platform/window/defs.h"
+#include "views/transport_rules.h"
 
 namespace orv {
 
@@ -39,6 +40,8 @@ int transport_bar_width();
 // 4 Stop. Nothing changes while a take is paused.
 void set_transport_state(int state);
 int transport_state_of(TransportButton button);
+// What the buttons show now (views/transport_rules.h).
+const TransportButtons& transport_button_states();
 
 // Forced: sync, tempo, time (SMPTE and position) and meter, in that order.
 void redraw_counters();

@@ -95,6 +95,8 @@ void key(int vk, unsigned modifiers, const std::string& text) {
   QWidget* receiver = w->client;
   if (auto* combo = qobject_cast<QComboBox*>(receiver); combo && combo->lineEdit()) receiver = combo->lineEdit();
   int qt_key = 0;
+  unsigned mods = 0;
+  if (vk >= VK_NUMPAD0 && vk <= VK_DIVIDE) mods |= Qt::KeypadModifier;
   if (vk >= 'A' && vk <= 'Z') qt_key = Qt::Key_A + (vk - 'A');
   else if (vk >= '0' && vk <= '9') qt_key = Qt::Key_0 + (vk - '0');
   else if (vk >= VK_F1 && vk <= VK_F12) qt_key = Qt::Key_F1 + (vk - VK_F1);
@@ -116,10 +118,15 @@ void key(int vk, unsigned modifiers, const std::string& text) {
       case VK_INSERT: qt_key = Qt::Key_Insert; break;
       case VK_DELETE: qt_key = Qt::Key_Delete; break;
       case VK_PACKET: qt_key = Qt::Key_unknown; break;
+      case VK_ADD: qt_key = Qt::Key_Plus; break;
+      case VK_SUBTRACT: qt_key = Qt::Key_Minus; break;
+      case VK_MULTIPLY: qt_key = Qt::Key_Asterisk; break;
+      case VK_DIVIDE: qt_key = Qt::Key_Slash; break;
+      case VK_DECIMAL: qt_key = Qt::Key_Period; break;
       default: qt_key = vk; break;  // punctuation keys are their characters
     }
   }
-  unsigned mods = 0;
+  if (vk >= VK_NUMPAD0 && vk < VK_NUMPAD0 + 10) qt_key = Qt::Key_0 + (vk - VK_NUMPAD0);
   if (modifiers & SHIFT) mods |= Qt::ShiftModifier;
   if (modifiers & CONTROL) mods |= Qt::ControlModifier;
   if (modifiers & ALT) mods |= Qt::AltModifier;
