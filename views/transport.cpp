@@ -292,10 +292,13 @@ void press(HWND hwnd, LPARAM lp, bool lowers) {
   if (!bar.fast_repeat) set_timer(hwnd, TIMER_REPEAT, REPEAT_FIRST_MS);
 }
 
+// The bar never keeps the keyboard: it goes back to the frame, which hands
+// keys on to the editor window.
 void release(HWND hwnd) {
   release_capture();
   kill_timer(hwnd, TIMER_REPEAT);
   bar.fast_repeat = false;
+  set_focus(hwnd_frame);
 }
 
 void repeat(HWND hwnd) {

@@ -29,6 +29,7 @@ struct SheetWindow {
   RowCache rows;
   bool mouse_down = false;
   DragScroll drag_scroll = DragScroll::None;
+  bool drag_shift = false;  // Shift at the last move of the drag
 };
 SheetWindow win_state;
 
@@ -194,7 +195,8 @@ void press_at(HWND hwnd, int x, int y, bool shift) {
 }
 
 void drag_scroll_step(HWND hwnd) {
-  const bool scrolled = win_state.drag_scroll == DragScroll::Up ? drag_scroll_up() : drag_scroll_down();
+  const bool shift = win_state.drag_shift;
+  const bool scrolled = win_state.drag_scroll == DragScroll::Up ? drag_scroll_up(shift) : drag_scroll_down(shift);
   if (!scrolled) return;
   invalidate_rect(hwnd, nullptr, true);
   refresh_song_editor(0);
@@ -216,6 +218,7 @@ void stop_drag_scroll(HWND hwnd) {
 
 void mouse_move(HWND hwnd, int y, bool shift) {
   if (!win_state.mouse_down || get_capture() != hwnd) return;
+  win_state.drag_shift = shift;
   const int row = hit_row(y, win_state.lh);
   if (y < 0) {
     start_drag_scroll(hwnd, DragScroll::Up);

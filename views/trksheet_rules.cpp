@@ -374,17 +374,17 @@ SheetRedraw drag_to(int trk, bool shift) {
   return SheetRedraw::ChangedRows;
 }
 
-bool drag_scroll_up() {
+bool drag_scroll_up(bool shift) {
   if (sheet.top_track < 1) return false;
   --sheet.top_track;
   cursor_track = std::max(cursor_track - 1, 0);
-  select(sheet.top_track);
+  drag_to(sheet.top_track, shift);
   return true;
 }
 
-bool drag_scroll_down() {
+bool drag_scroll_down(bool shift) {
   if (sheet.top_track + sheet.visible_rows > LAST_TRACK) return false;
-  select(sheet.top_track + sheet.visible_rows);
+  drag_to(sheet.top_track + sheet.visible_rows, shift);
   cursor_track = std::min(cursor_track + 1, LAST_TRACK);
   ++sheet.top_track;
   route_echo();

@@ -138,10 +138,11 @@ SheetRedraw press(int row, int column, bool shift);
 // The mouse dragged onto track `trk` with the button down: the tracks
 // between the anchor and it are selected (without Shift, only those).
 SheetRedraw drag_to(int trk, bool shift);
-// The drag's scrolling above and below the window, one track a step;
-// false when the sheet is already at that end.
-bool drag_scroll_up();
-bool drag_scroll_down();
+// The drag's scrolling above and below the window, one track a step; the
+// track coming into view joins the dragged range as drag_to() selects it,
+// so a fast mouse leaves no gap. False when the sheet is already at that end.
+bool drag_scroll_up(bool shift);
+bool drag_scroll_down(bool shift);
 
 // ---- scrolling ------------------------------------------------------------------------------
 

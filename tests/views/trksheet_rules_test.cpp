@@ -351,18 +351,20 @@ TEST_F(SheetRulesTest, PressesAndDrags) {
   drag_to(16, true);
   EXPECT_EQ(selected_tracks(), (std::set<int>{13, 14, 15, 16, 40})) << "Shift keeps the rest";
 
-  EXPECT_TRUE(drag_scroll_down());
+  // Scrolling down takes in the track entering at the bottom, with every
+  // track between it and the anchor.
+  EXPECT_TRUE(drag_scroll_down(false));
   EXPECT_EQ(sheet.top_track, 11);
-  EXPECT_TRUE(is_track_selected(20));
+  EXPECT_EQ(selected_tracks(), (std::set<int>{15, 16, 17, 18, 19, 20}));
   sheet.top_track = 54;
   cursor_track = 63;
-  EXPECT_FALSE(drag_scroll_down()) << "the last track is shown";
-  EXPECT_TRUE(drag_scroll_up());
+  EXPECT_FALSE(drag_scroll_down(false)) << "the last track is shown";
+  EXPECT_TRUE(drag_scroll_up(true));
   EXPECT_EQ(sheet.top_track, 53);
   EXPECT_EQ(cursor_track, 62);
-  EXPECT_TRUE(is_track_selected(53));
+  EXPECT_EQ(selected_tracks().size(), 39u) << "tracks 15..53";
   sheet.top_track = 0;
-  EXPECT_FALSE(drag_scroll_up());
+  EXPECT_FALSE(drag_scroll_up(false));
 }
 
 TEST_F(SheetRulesTest, Scrolling) {

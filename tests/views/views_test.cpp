@@ -105,11 +105,20 @@ TEST_F(ViewsTest, TheSheetIsPermanentAndSizesItsRows) {
   t::pump();
   EXPECT_GE(win::get_window_rect(hwnd_trksheet).bottom - win::get_window_rect(hwnd_trksheet).top, 4 * lh());
 
-  // Closing minimises it.
+  // Activated, it takes the keyboard; it does not zoom.
+  win::send_message(hwnd_mdi_client, win::WM_MDIACTIVATE, hwnd_trksheet.id);
+  t::pump();
+  EXPECT_EQ(win::get_focus(), hwnd_trksheet);
+  EXPECT_TRUE(greyed(309));
+  EXPECT_TRUE(greyed(310));
+
+  // Closing minimises it, to less than its least normal size.
+  const int normal = win::get_window_rect(hwnd_trksheet).bottom - win::get_window_rect(hwnd_trksheet).top;
   win::send_message(hwnd_trksheet, win::WM_CLOSE);
   t::pump();
   EXPECT_TRUE(win::is_window(hwnd_trksheet));
   EXPECT_TRUE(win::is_iconic(hwnd_trksheet));
+  EXPECT_LT(win::get_window_rect(hwnd_trksheet).bottom - win::get_window_rect(hwnd_trksheet).top, normal);
 }
 
 TEST_F(ViewsTest, AWindowTooLowForOneRowShowsNone) {
