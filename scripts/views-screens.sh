@@ -11,27 +11,7 @@
 # Usage: scripts/views-screens.sh [BUILD_DIR]   (default: build)
 # Needs Xvfb (xvfb-run), xdotool and ImageMagick (scripts/install-deps.sh).
 set -eu
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-"$root/build"}
-case $build in /*) ;; *) build="$root/$build" ;; esac
-out="$root/docs/screens"
-
-if [ -z "${ORV_IN_XVFB:-}" ]; then
-  cmake --build "$build" --target orvanta orv_resources
-  mkdir -p "$out"
-  ORV_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$build"
-fi
-
-# The null backend: the transport runs on its clock, without audio set-up.
-conf=$(mktemp -d)
-trap 'rm -rf "$conf"' EXIT
-mkdir -p "$conf/orvanta"
-echo "backend = null" >"$conf/orvanta/portdrv.conf"
-
-cd "$build/bin/resources/demo"
-XDG_CONFIG_HOME="$conf" ../../orvanta DEMO.SNG >/dev/null 2>&1 &
-pid=$!
-win=$(xdotool search --sync --onlyvisible --name "^Orvanta - " | head -1)
+. "$(dirname "$0")/xvfb-session.sh"
 width=920
 height=600
 xdotool windowmove "$win" 0 0 windowsize "$win" $width $height

@@ -166,7 +166,8 @@ void post_command(HWND hwnd, int command, LPARAM value) { post_message(hwnd, WM_
 }  // namespace
 
 bool register_editor_classes() {
-  bool ok = register_trksheet_class() && register_one("SongEdit", EDITORWNDPROC, CS_DBLCLKS, "songedit", 0) &&
+  bool ok = register_one("TrkSheet", TRKSHEETWNDPROC, CS_DBLCLKS, "trksheet", 0) &&
+            register_one("SongEdit", EDITORWNDPROC, CS_DBLCLKS, "songedit", 0) &&
             register_one("Tempo", EDITORWNDPROC, 0, "tempo", 0);
   for (const KindInfo& k : KINDS) ok = ok && register_one(k.class_name, EDITORWNDPROC, k.style, k.icon, 2);
   return ok;

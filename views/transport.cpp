@@ -95,21 +95,10 @@ void blit(HDC dc, HBITMAP picture, int x, int y) {
   delete_dc(memory);
 }
 
-// A device context of the bar for one read-out, restored when it goes.
-class BarDc {
+// The bar's device context for one read-out.
+class BarDc : public WindowDc {
  public:
-  BarDc() : dc_(get_dc(bar.hwnd)), saved_(save_dc(dc_)) {}
-  ~BarDc() {
-    restore_dc(dc_, saved_);
-    release_dc(bar.hwnd, dc_);
-  }
-  BarDc(const BarDc&) = delete;
-  BarDc& operator=(const BarDc&) = delete;
-  HDC get() const { return dc_; }
-
- private:
-  HDC dc_;
-  int saved_;
+  BarDc() : WindowDc(bar.hwnd) {}
 };
 
 COLORREF time_text_colour() {
@@ -332,22 +321,18 @@ SmpteTime goto_time;
 }  // namespace
 
 bool register_transport_classes() {
-  if (!class_exists("Transport")) {
+  const auto once = [](const char* name, WNDPROC proc, UINT style, int brush) {
+    if (class_exists(name)) return true;
     WNDCLASS wc;
-    wc.name = "Transport";
-    wc.proc = TRANSPORTWNDPROC;
-    wc.style = CS_OWNDC | CS_HREDRAW | CS_VREDRAW;
-    wc.background = get_stock_brush(LTGRAY_BRUSH);
+    wc.name = name;
+    wc.proc = proc;
+    wc.style = style;
+    wc.background = get_stock_brush(brush);
     wc.cursor = load_cursor(IDC_ARROW);
-    if (!register_class(wc)) return false;
-  }
-  if (class_exists("TransBtnClass")) return true;
-  WNDCLASS wc;
-  wc.name = "TransBtnClass";
-  wc.proc = TRANSPORTBTNPROC;
-  wc.background = get_stock_brush(WHITE_BRUSH);
-  wc.cursor = load_cursor(IDC_ARROW);
-  return register_class(wc);
+    return register_class(wc);
+  };
+  return once("Transport", TRANSPORTWNDPROC, CS_OWNDC | CS_HREDRAW | CS_VREDRAW, LTGRAY_BRUSH) &&
+         once("TransBtnClass", TRANSPORTBTNPROC, 0, WHITE_BRUSH);
 }
 
 LRESULT TRANSPORTWNDPROC(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {

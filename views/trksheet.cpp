@@ -60,20 +60,12 @@ void draw_row(HDC dc, int trk, int row, bool selected, const RECT& area) {
 
 // A device context for drawing outside a paint: the viewport moved by the
 // horizontal scroll, the sheet font selected.
-class SheetDc {
+class SheetDc : public WindowDc {
  public:
-  explicit SheetDc(HWND hwnd) : hwnd_(hwnd), dc_(get_dc(hwnd)) {
-    set_viewport_org(dc_, -sheet.scroll_x, 0);
-    select_object(dc_, win_state.font);
+  explicit SheetDc(HWND hwnd) : WindowDc(hwnd) {
+    set_viewport_org(get(), -sheet.scroll_x, 0);
+    select_object(get(), win_state.font);
   }
-  ~SheetDc() { release_dc(hwnd_, dc_); }
-  SheetDc(const SheetDc&) = delete;
-  SheetDc& operator=(const SheetDc&) = delete;
-  HDC get() const { return dc_; }
-
- private:
-  HWND hwnd_;
-  HDC dc_;
 };
 
 void redraw_rows(HWND hwnd, const std::vector<int>& rows) {
@@ -272,18 +264,6 @@ void horizontal_scroll(HWND hwnd, int code, int thumb) {
 }
 
 }  // namespace
-
-bool register_trksheet_class() {
-  if (class_exists("TrkSheet")) return true;
-  WNDCLASS wc;
-  wc.name = "TrkSheet";
-  wc.proc = TRKSHEETWNDPROC;
-  wc.style = CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
-  wc.background = get_stock_brush(WHITE_BRUSH);
-  wc.cursor = load_cursor(IDC_ARROW);
-  wc.icon = "trksheet";
-  return register_class(wc);
-}
 
 LRESULT TRKSHEETWNDPROC(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {

@@ -18,8 +18,8 @@
 
 namespace orv {
 
-// Registers "TrkSheet" (double clicks, white) once per process.
-bool register_trksheet_class();
+// The procedure of "TrkSheet" (double clicks, white), which the window
+// registry registers with the other editor classes.
 win::LRESULT TRKSHEETWNDPROC(win::HWND hwnd, win::UINT msg, win::WPARAM wp, win::LPARAM lp);
 
 // Redraws every visible row; nothing before the sheet exists. Called by

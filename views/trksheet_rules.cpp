@@ -36,12 +36,17 @@ SheetRedraw moved(SheetRedraw redraw) {
   return redraw;
 }
 
-// The current track was out of view: it comes back at the top or the
-// bottom row, selected, without touching the rest of the selection.
-SheetRedraw back_into_view() {
-  cursor_track = cursor_track < sheet.top_track ? sheet.top_track : last_visible();
-  select(cursor_track);
+// The current track was out of view: it comes back at `trk`, selected,
+// without touching the rest of the selection.
+SheetRedraw back_into_view(int trk) {
+  cursor_track = trk;
+  select(trk);
   return moved(SheetRedraw::Whole);
+}
+
+// Moving back, at the top or the bottom row, whichever side it was on.
+SheetRedraw back_into_view() {
+  return back_into_view(cursor_track < sheet.top_track ? sheet.top_track : last_visible());
 }
 
 // Solo changes what is heard at once: the stream is rebuilt where the song
@@ -155,11 +160,7 @@ bool track_visible(int trk) { return trk >= sheet.top_track && trk < sheet.top_t
 // ---- keys -----------------------------------------------------------------------------------------
 
 SheetRedraw key_down(bool shift) {
-  if (!track_visible(cursor_track)) {
-    cursor_track = sheet.top_track;
-    select(cursor_track);
-    return moved(SheetRedraw::Whole);
-  }
+  if (!track_visible(cursor_track)) return back_into_view(sheet.top_track);
   if (cursor_track == LAST_TRACK) return SheetRedraw::None;
   if (!shift) deselect_all();
   SheetRedraw redraw = SheetRedraw::ChangedRows;
@@ -185,11 +186,7 @@ SheetRedraw key_up(bool shift) {
 }
 
 SheetRedraw key_page_down(bool shift) {
-  if (!track_visible(cursor_track)) {
-    cursor_track = sheet.top_track;
-    select(cursor_track);
-    return moved(SheetRedraw::Whole);
-  }
+  if (!track_visible(cursor_track)) return back_into_view(sheet.top_track);
   if (cursor_track == LAST_TRACK) return SheetRedraw::None;
   if (!shift) deselect_all();
   const int old = cursor_track;

@@ -953,6 +953,13 @@ TEXTMETRIC get_text_metrics(HDC h) {
   return tm;
 }
 
+WindowDc::WindowDc(HWND hwnd) : hwnd_(hwnd), dc_(get_dc(hwnd)), saved_(save_dc(dc_)) {}
+
+WindowDc::~WindowDc() {
+  restore_dc(dc_, saved_);
+  release_dc(hwnd_, dc_);
+}
+
 int get_device_caps(HDC, int index) {
   init_window_layer();
   const QScreen* screen = QGuiApplication::primaryScreen();

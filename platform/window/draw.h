@@ -150,6 +150,22 @@ HDC get_dc(HWND hwnd);
 int release_dc(HWND hwnd, HDC hdc);
 HDC begin_paint(HWND hwnd, PAINTSTRUCT& ps);
 void end_paint(HWND hwnd, const PAINTSTRUCT& ps);
+// A window's device context for drawing outside a paint message: what is
+// selected or set in it is undone, and the context released, when it goes.
+class WindowDc {
+ public:
+  explicit WindowDc(HWND hwnd);
+  ~WindowDc();
+  WindowDc(const WindowDc&) = delete;
+  WindowDc& operator=(const WindowDc&) = delete;
+  HDC get() const { return dc_; }
+
+ private:
+  HWND hwnd_;
+  HDC dc_;
+  int saved_;
+};
+
 HDC create_compatible_dc(HDC hdc);  // a memory context; select a bitmap into it
 bool delete_dc(HDC hdc);
 int save_dc(HDC hdc);
