@@ -63,7 +63,7 @@ extern TrackSheetState sheet;
 enum class SheetRedraw {
   None,
   ChangedRows,   // the rows whose selection differs from the row cache
-  SelectedRows,  // the rows of the selected tracks (a value or the column changed)
+  SelectedRows,  // those, then the rows of the selected tracks (a value or the column changed)
   Whole,         // the whole window
 };
 

@@ -3,7 +3,6 @@
 // user does, read back through the song, the backing images and the files.
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
