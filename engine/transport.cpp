@@ -133,7 +133,9 @@ void play_key() {
     return;
   }
   set_click_and_leadin(ClickFor::Playback);
-  start_playback();
+  // The driver tells of starts it makes on its own only; this one the
+  // transport shows itself.
+  if (start_playback()) transport_views().show_pressed(TransportButton::Play);
 }
 
 void stop_key() {

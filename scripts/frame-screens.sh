@@ -5,39 +5,21 @@
 # Usage: scripts/frame-screens.sh [BUILD_DIR]   (default: build)
 # Needs Xvfb (xvfb-run), xdotool and ImageMagick (scripts/install-deps.sh).
 set -eu
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-"$root/build"}
-case $build in /*) ;; *) build="$root/$build" ;; esac
-out="$root/docs/screens"
-
-if [ -z "${ORV_IN_XVFB:-}" ]; then
-  cmake --build "$build" --target orvanta orv_resources
-  mkdir -p "$out"
-  ORV_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$build"
-fi
-
-# The null backend keeps the pictures free of audio set-up.
-conf=$(mktemp -d)
-trap 'rm -rf "$conf"' EXIT
-mkdir -p "$conf/orvanta"
-echo "backend = null" >"$conf/orvanta/portdrv.conf"
-
-cd "$build/bin/resources/demo"
-XDG_CONFIG_HOME="$conf" ../../orvanta DEMO.SNG >/dev/null 2>&1 &
-pid=$!
-win=$(xdotool search --sync --onlyvisible --name "^Orvanta - " | head -1)
-xdotool windowmove "$win" 0 0 windowsize "$win" 800 560
+. "$(dirname "$0")/xvfb-session.sh"
+# Wide enough for the whole transport bar (75 column units of 12 pixels).
+xdotool windowmove "$win" 0 0 windowsize "$win" 920 600
 sleep 1
-# The program's own tile (Shift+F4) fills the larger frame again.
-xdotool mousemove --window "$win" 400 300 click 1 key shift+F4
+# A click on the transport bar's empty middle gives the program the keyboard;
+# the program's own tile (Shift+F4) fills the larger frame again.
+xdotool mousemove --window "$win" 340 40 click 1 key shift+F4
 sleep 0.5
 
 # The window's area with a plain title bar above it (there is no window
 # manager to draw one).
 shoot() {
   title=$(xdotool getwindowname "$win")
-  import -window root -crop 800x560+0+0 +repage "$conf/body.png"
-  convert \( -size 800x24 xc:'#5a606e' -fill white -font DejaVu-Sans -pointsize 13 \
+  import -window root -crop 920x600+0+0 +repage "$conf/body.png"
+  convert \( -size 920x24 xc:'#5a606e' -fill white -font DejaVu-Sans -pointsize 13 \
     -gravity center -annotate +0+0 "$title" \) "$conf/body.png" -append "$out/$1"
 }
 
@@ -48,7 +30,7 @@ sleep 0.5
 shoot frame-file-menu.png
 xdotool key Escape
 sleep 0.3
-xdotool key Escape mousemove --window "$win" 400 300 click 1
+xdotool key Escape mousemove --window "$win" 340 40 click 1
 sleep 0.3
 xdotool mousemove --window "$win" 195 8 click 1
 sleep 0.5

@@ -24,7 +24,7 @@
 #include "song/conduct.h"
 #include "song/storage.h"
 #include "song/seq.h"
-#include "song/timebase.h"
+#include "views/transport.h"
 
 extern char** environ;
 
@@ -125,16 +125,6 @@ void links_command(HWND frame) {
   links_dialog(frame, trk);
 }
 
-// Next and Previous Measure: the first tick of the bar after or before the
-// current one; bar 1 has none before it.
-void step_measure(int direction) {
-  if (is_running()) return;
-  const std::uint32_t bar = time_to_bbt(curtime).bar;
-  curtime = bar_start(direction > 0 ? bar + 1 : std::max<std::uint32_t>(bar, 2) - 1);
-  mark_dirty();
-  transport_views().redraw_transport();
-}
-
 void open_faders() {
   for (const WindowEntry& e : window_registry) {
     if (is_window(e.window) && (e.flags & KIND_MASK) == KIND_FADERS) {
@@ -212,8 +202,8 @@ Dispatch dispatch_command(HWND frame, int command) {
     case 800: time_dialog(frame); return Dispatch::Handled;
     case 801: position_dialog(frame); return Dispatch::Handled;
     case 802: go_to_start(); return Dispatch::Handled;
-    case 804: step_measure(-1); return Dispatch::Handled;
-    case 805: step_measure(+1); return Dispatch::Handled;
+    case 804: prev_measure(); return Dispatch::Handled;
+    case 805: next_measure(); return Dispatch::Handled;
     // Options
     case 601: start_driver_setup(frame); return Dispatch::Handled;
     case 602: controls_dialog(frame); return Dispatch::Handled;

@@ -5,12 +5,10 @@
 #include <cstring>
 #include <deque>
 
-#include "engine/port.h"
 #include "engine/transport.h"
 #include "shell/dlghandler.h"
 #include "shell/redraw.h"
 #include "song/host.h"
-#include "song/smpte.h"
 #include "song/timebase.h"
 
 namespace orv {
@@ -46,13 +44,6 @@ void note_settings_change(const SEQINFO& before) {
   if (std::memcmp(&before, &seqinfo, sizeof seqinfo) != 0) song_changed = true;
 }
 
-// A position as bar, beat and tick fields, limited by the current meter.
-struct PositionFields {
-  int bar = 1;
-  int beat = 1;
-  int tick = 0;
-};
-
 int as_int(std::uint32_t v) { return static_cast<int>(std::min<std::uint32_t>(v, 0x7FFFFFFF)); }
 
 PositionFields position_of(ticks_t time) {
@@ -60,22 +51,19 @@ PositionFields position_of(ticks_t time) {
   return {as_int(p.bar), as_int(p.beat), as_int(p.tick)};
 }
 
+}  // namespace
+
 ticks_t time_of(const PositionFields& f) {
   return bbt_to_time({static_cast<std::uint32_t>(f.bar), static_cast<std::uint32_t>(f.beat),
                       static_cast<std::uint32_t>(f.tick)});
 }
 
-void add_position(DLGDESC& d, std::array<int, 3> ids, PositionFields& f) {
+void add_position_fields(DLGDESC& d, std::array<int, 3> ids, PositionFields& f) {
   const int beat_length = 4 * seqinfo.resolution / std::max<int>(seqinfo.meter_den, 1);
   d.controls.push_back(dlg_field(ids[0], DLG_INT, &f.bar, 1, MAX_BAR));
   d.controls.push_back(dlg_field(ids[1], DLG_INT, &f.beat, 1, seqinfo.meter_num));
   d.controls.push_back(dlg_field(ids[2], DLG_INT, &f.tick, 0, beat_length - 1));
 }
-
-// The time last accepted in "TIME".
-SmpteTime goto_time;
-
-}  // namespace
 
 int controls_dialog(HWND owner) {
   BoundFields s;
@@ -86,12 +74,12 @@ int controls_dialog(HWND owner) {
   d.controls = {check(105, s.bind(seqinfo.chase_controllers)), check(106, s.bind(seqinfo.zero_controllers)),
                 check(580, s.bind(seqinfo.send_program)),      check(581, s.bind(seqinfo.send_volume)),
                 check(582, s.bind(seqinfo.send_pan)),          check(107, s.bind(seqinfo.punch_enabled))};
-  add_position(d, {108, 109, 116}, in);
-  add_position(d, {113, 114, 115}, out);
+  add_position_fields(d, {108, 109, 116}, in);
+  add_position_fields(d, {113, 114, 115}, out);
   d.controls.push_back(check(117, s.bind(seqinfo.start_enabled)));
-  add_position(d, {124, 125, 126}, start);
+  add_position_fields(d, {124, 125, 126}, start);
   d.controls.push_back(check(118, s.bind(seqinfo.stop_enabled)));
-  add_position(d, {127, 128, 129}, stop);
+  add_position_fields(d, {127, 128, 129}, stop);
   d.controls.push_back(check(119, s.bind(seqinfo.auto_rewind)));
   if (run_dialog(d, owner) != DLG_STORED) return 0;
   const SEQINFO before = seqinfo;
@@ -159,32 +147,6 @@ int key_dialog(HWND owner) {
   s.store();
   note_settings_change(before);
   redraw_views();
-  return 1;
-}
-
-int position_dialog(HWND owner) {
-  if (is_running()) return 0;
-  PositionFields f;
-  DLGDESC d;
-  d.template_name = "POSITION";
-  add_position(d, {196, 192, 193}, f);
-  if (run_dialog(d, owner) != DLG_STORED) return 0;
-  curtime = time_of(f);
-  if (port_is_open()) port_driver().locate(curtime);
-  return 1;
-}
-
-int time_dialog(HWND owner) {
-  SmpteTime t = goto_time;
-  DLGDESC d;
-  d.template_name = "TIME";
-  d.controls = {dlg_field(426, DLG_INT, &t.hours, 0, 23), dlg_field(427, DLG_INT, &t.minutes, 0, 59),
-                dlg_field(428, DLG_INT, &t.seconds, 0, 59), dlg_field(429, DLG_INT, &t.frames, 0, 29)};
-  if (run_dialog(d, owner) != DLG_STORED) return 0;
-  goto_time = t;
-  if (!port_is_open()) return 1;
-  port_driver().locate_smpte(static_cast<std::uint32_t>(join_frames(t, smpte_settings.rate).count));
-  curtime = ticks_of_driver_position(static_cast<std::uint64_t>(port_driver().get_parameter(PARAM_POSITION)));
   return 1;
 }
 

@@ -18,17 +18,14 @@
 // A settings dialog whose OK changed seqinfo sets song_changed: the song file
 // keeps the settings.
 //
-// "POSITION" (not while the transport runs) opens at 1:1:0 with the current
-// meter's limits; OK sets curtime there and locates the driver, whose
-// located notification rebuilds playback and refreshes the views.
-// "TIME" opens with the time last accepted; OK locates the driver at that
-// SMPTE time, counted at the display's frame rate, and takes curtime from
-// the driver's position.
-//
 // Each returns 1 when OK stored the values, 0 otherwise.
 #pragma once
 
+#include <array>
+
 #include "platform/window/defs.h"
+#include "shell/dlghandler.h"
+#include "song/seq.h"
 
 namespace orv {
 
@@ -36,7 +33,15 @@ int controls_dialog(win::HWND owner);
 int metronome_dialog(win::HWND owner);
 int channel_filter_dialog(win::HWND owner);
 int key_dialog(win::HWND owner);
-int position_dialog(win::HWND owner);
-int time_dialog(win::HWND owner);
+
+// A position as bar, beat and tick fields of a table-driven dialog: bars
+// 1..999, beats 1..meter_num and ticks up to a beat of the current meter.
+struct PositionFields {
+  int bar = 1;
+  int beat = 1;
+  int tick = 0;
+};
+void add_position_fields(DLGDESC& d, std::array<int, 3> ids, PositionFields& f);
+ticks_t time_of(const PositionFields& f);
 
 }  // namespace orv

@@ -28,7 +28,8 @@
 #include "song/conduct.h"
 #include "song/host.h"
 #include "song/seq.h"
-#include "song/timebase.h"
+#include "views/transport.h"
+#include "views/trksheet_rules.h"
 
 namespace orv {
 
@@ -53,8 +54,6 @@ class FrameSink : public portdrv::NotificationSink {
   HWND frame;
 };
 
-void redraw_transport_strip() { invalidate_rect(hwnd_transport, nullptr, true); }
-
 // Without its resources the program has no menu, dialogs or strings to work
 // with: it says so, on the terminal and on the screen, and does not start.
 bool resources_found() {
@@ -70,16 +69,16 @@ bool resources_found() {
 
 class ShellViews : public TransportViews {
  public:
-  void show_pressed(TransportButton) override { redraw_transport(); }
-  void redraw_transport() override { redraw_transport_strip(); }
-  void redraw_position() override { redraw_transport(); }
-  void show_beat(std::int32_t) override { redraw_transport(); }
+  void show_pressed(TransportButton b) override { set_transport_state(transport_state_of(b)); }
+  void redraw_transport() override { redraw_counters(); }
+  void redraw_position() override { redraw_running_readouts(); }
+  void show_beat(std::int32_t beat) override { show_beat_count(beat); }
   void redraw_tempo() override {
-    redraw_transport();
+    redraw_tempo_readout();
     refresh_tempo_dialog();
   }
-  void redraw_meter() override { redraw_transport(); }
-  void redraw_sync() override { redraw_transport(); }
+  void redraw_meter() override { redraw_meter_readout(); }
+  void redraw_sync() override { redraw_sync_readout(); }
   void refresh_position_windows() override { notify_position(HWND{}, -1); }
   void refresh_time_windows() override { notify_located(); }
   void redraw_tempo_window() override { post_message(hwnd_tempo, WM_COMMAND, CMD_REDRAW, make_lparam(-1, 0)); }
@@ -120,6 +119,7 @@ class ShellSongEvents : public SongEvents {
   }
   void song_was_reset() override {
     engine_song_events().song_was_reset();
+    reset_trksheet();
     refresh_all_views(-1);
   }
 };
@@ -136,8 +136,9 @@ class ShellFileHost : public DialogFileHost {
       curtime = 0;
       mark_dirty();
     }
+    reset_trksheet();
     refresh_all_views(-1);
-    redraw_transport_strip();
+    redraw_counters();
   }
   void title_changed(const std::string& title) override { set_window_text(hwnd_frame, title); }
   // A MIDI file is read or written after its options dialog; closing that
@@ -161,12 +162,6 @@ struct Program {
   BoxReporter reporter;
 };
 
-const char* transport_state() {
-  if (!is_running()) return "Stopped";
-  if (recording) return paused ? "Paused" : "Recording";
-  return port_driver().get_parameter(PARAM_SPEED) == portdrv::SPEED_FAST ? "Fast forward" : "Playing";
-}
-
 // ---- window classes ---------------------------------------------------------------------
 
 bool register_frame_classes() {
@@ -181,16 +176,7 @@ bool register_frame_classes() {
     wc.menu_name = "Orvanta";
     if (!register_class(wc)) return false;
   }
-  if (!class_exists("Transport")) {
-    WNDCLASS wc;
-    wc.name = "Transport";
-    wc.proc = TRANSPORTWNDPROC;
-    wc.style = CS_OWNDC | CS_HREDRAW | CS_VREDRAW;
-    wc.background = get_stock_brush(LTGRAY_BRUSH);
-    wc.cursor = load_cursor(IDC_ARROW);
-    if (!register_class(wc)) return false;
-  }
-  return register_editor_classes();
+  return register_transport_classes() && register_editor_classes();
 }
 
 void frame_create(HWND hwnd) {
@@ -227,7 +213,6 @@ void frame_destroy() {
 void frame_size(int width, int height) {
   move_window(hwnd_mdi_client, 0, transport_height, width, std::max(0, height - transport_height));
   move_window(hwnd_transport, -1, -1, width + 2, transport_height + 1);
-  redraw_transport_strip();
   send_message(hwnd_mdi_client, WM_MDIICONARRANGE);
 }
 
@@ -278,36 +263,6 @@ LRESULT ORVANTAWNDPROC(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   }
 }
 
-// The transport strip until its own buttons and read-outs are built: the
-// state, the position, the tempo and the meter.
-LRESULT TRANSPORTWNDPROC(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  if (msg != WM_PAINT) return def_window_proc(hwnd, msg, wp, lp);
-  PAINTSTRUCT ps;
-  const HDC dc = begin_paint(hwnd, ps);
-  LOGFONT lf;
-  lf.height = -(transport_height * 3 / 5);
-  lf.face = "DIGITAL";
-  const HFONT digits = create_font(lf);
-  lf.height = -(transport_height * 2 / 5);
-  lf.face = "RMN";
-  const HFONT text = create_font(lf);
-  set_bk_mode(dc, TRANSPARENT);
-  const HFONT old = select_object(dc, text);
-  const int y = transport_height / 4;
-  text_out(dc, char_width, y, transport_state());
-  select_object(dc, digits);
-  text_out(dc, char_width * 14, transport_height / 6, format_position(curtime));
-  select_object(dc, text);
-  text_out(dc, char_width * 28, y,
-           "Tempo " + std::to_string(unsigned{seqinfo.tempo}) + "   Meter " +
-               std::to_string(unsigned{seqinfo.meter_num}) + "/" + std::to_string(unsigned{seqinfo.meter_den}));
-  select_object(dc, old);
-  delete_object(digits);
-  delete_object(text);
-  end_paint(hwnd, ps);
-  return 0;
-}
-
 HWND start_orvanta(StartOptions options) {
   static Program program;
   init_window_layer();
@@ -316,6 +271,9 @@ HWND start_orvanta(StartOptions options) {
   hwnd_frame = create_window("Orvanta", "Orvanta - (untitled)", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT,
                              CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, HWND{}, 0, 0, load_menu("Orvanta"));
   if (!hwnd_frame) return {};
+  // Wide enough for the whole transport bar.
+  if (const RECT r = get_window_rect(hwnd_frame); r.width() < transport_bar_width())
+    move_window(hwnd_frame, r.left, r.top, transport_bar_width(), r.height());
 
   install_reporter(&program.reporter);
   program.sink.frame = hwnd_frame;
@@ -350,6 +308,7 @@ HWND start_orvanta(StartOptions options) {
   program_ready = true;
 
   if (!options.song.empty()) open_startup_file(options.song);
+  reset_trksheet();
   set_window_text(hwnd_frame, frame_title());
 
   curtime = 0;

@@ -8,7 +8,7 @@
 // start, the 100 ms timer, and the first tile. A driver that cannot be
 // opened is reported and ends the program once the loop starts.
 //
-// The frame owns the transport strip along its top and the MDI client
+// The frame owns the transport bar along its top and the MDI client
 // below it. It hands the driver's notifications (posted to it from the
 // driver's thread) to the engine, forwards keys to the editor window
 // activated last or to the transport keys, and asks "Save current
@@ -54,6 +54,5 @@ int run_orvanta();
 bool transport_key_down(int vk);
 
 win::LRESULT ORVANTAWNDPROC(win::HWND hwnd, win::UINT msg, win::WPARAM wp, win::LPARAM lp);
-win::LRESULT TRANSPORTWNDPROC(win::HWND hwnd, win::UINT msg, win::WPARAM wp, win::LPARAM lp);
 
 }  // namespace orv

@@ -1,7 +1,6 @@
 #include "shell/registry.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 
 #include "platform/window/draw.h"
@@ -11,6 +10,7 @@
 #include "shell/screen.h"
 #include "song/seq.h"
 #include "song/timebase.h"
+#include "views/trksheet.h"
 
 namespace orv {
 
@@ -101,30 +101,12 @@ bool common_child_message(HWND hwnd, UINT msg, WPARAM wp) {
   }
 }
 
-// The track sheet lists the song's tracks that hold events or a name.
-LRESULT TRKSHEETWNDPROC(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  if (common_child_message(hwnd, msg, wp)) return 0;
-  if (msg == WM_PAINT) {
-    std::vector<std::string> lines{"Trk  Name                  Chan  Events"};
-    for (int trk = 0; trk < MAXTRACKS; ++trk) {
-      const std::uint32_t events = patinfo[trk].num_events() - 1;  // without the end marker
-      if (events == 0 && !*track_name(trk)) continue;
-      char line[96];
-      std::snprintf(line, sizeof line, "%3d  %-20s  %4u  %6u", trk + 1, track_name(trk),
-                    unsigned{trkinfo[trk].chan}, unsigned{events});
-      lines.emplace_back(line);
-    }
-    if (lines.size() == 1) lines.emplace_back("(no tracks in use)");
-    draw_lines(hwnd, lines);
-    return 0;
-  }
-  return def_mdi_child_proc(hwnd, msg, wp, lp);
-}
-
 // The song editor, the tempo map and the on-demand editors show what they
 // are until their own content is built.
 LRESULT EDITORWNDPROC(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   const KindInfo* k = kind_of_class(get_class_name(hwnd));
+  if (k && msg == WM_COMMAND && loword(wp) == CMD_TRACK_RENAMED && get_window_word(hwnd, WORD_TRACK) == lp)
+    set_editor_title(hwnd, *k);
   if (common_child_message(hwnd, msg, wp)) return 0;
   switch (msg) {
     case WM_CREATE:

@@ -899,7 +899,12 @@ bool Driver::send(Handle handle, const EVENT& event, int port) {
   return true;
 }
 
-bool Driver::locate(ticks_t position) { return core_->run(DriverCore::Command::Locate, position); }
+bool Driver::locate(ticks_t position) {
+  // The conductor is read here, on the thread that edits it, so that the
+  // tempo and meter shown after the locate are the song's as it stands.
+  if (core_->any_open() && core_->map_owner_ >= 0) core_->publish_map();
+  return core_->run(DriverCore::Command::Locate, position);
+}
 
 bool Driver::locate_smpte(std::uint32_t frames) {
   if (!core_->shadow_) return core_->run(DriverCore::Command::Locate, 0);

@@ -108,6 +108,13 @@ struct MSG {
   std::uint32_t input = 0;
 };
 
+// The smallest size a window may be given, by the user or by move_window:
+// its non-client parts inside the caption (border, scroll bars) on entry,
+// what the window procedure leaves on return.
+struct MINMAXINFO {
+  POINT min_track;
+};
+
 // What create_window passes to WM_CREATE (lParam points to it).
 struct CREATESTRUCT {
   LPARAM create_param = 0;
@@ -175,6 +182,7 @@ inline constexpr UINT WM_MDITILE = 0x33;
 inline constexpr UINT WM_MDICASCADE = 0x34;
 inline constexpr UINT WM_MDIICONARRANGE = 0x35;
 inline constexpr UINT WM_MDIGETACTIVE = 0x36;
+inline constexpr UINT WM_GETMINMAXINFO = 0x37;  // lParam MINMAXINFO*, asked once after WM_CREATE
 inline constexpr UINT WM_USER = 0x0400;
 
 // WM_SYSCOMMAND codes. SC_KEYMENU enters the menu bar from the keyboard:

@@ -5,6 +5,7 @@
 #include <QtGui/QFontDatabase>
 #include <QtGui/QFontMetrics>
 #include <QtGui/QPainter>
+#include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
 
 #include <algorithm>
@@ -251,8 +252,22 @@ void fill_device(DcRec& d, QRect r, const BrushRec& b, int rop) {
   Raster ras(d);
   if (!ras.img || b.null) return;
   r &= ras.bounds;
-  for (int y = r.top(); y <= r.bottom(); ++y)
-    for (int x = r.left(); x <= r.right(); ++x) ras.plot(x, y, rop, brush_pixel(b, x, y));
+  // The clip's rectangles do not overlap, so each pixel is filled once; a
+  // row at a time, as a repaint fills whole windows.
+  const bool solid = b.pattern.isNull();
+  const QRgb copy = 0xFF000000u | rgb24(b.color);
+  for (const QRect& c : ras.rects) {
+    const QRect part = r & c;
+    for (int y = part.top(); y <= part.bottom(); ++y) {
+      auto* line = reinterpret_cast<QRgb*>(ras.img->scanLine(y));
+      if (solid && rop == R2_COPYPEN) {
+        std::fill(line + part.left(), line + part.right() + 1, copy);
+        continue;
+      }
+      for (int x = part.left(); x <= part.right(); ++x)
+        line[x] = 0xFF000000u | (rop2(rop, line[x] & 0xFFFFFF, brush_pixel(b, x, y)) & 0xFFFFFF);
+    }
+  }
   touched(d);
 }
 
@@ -936,6 +951,23 @@ TEXTMETRIC get_text_metrics(HDC h) {
   tm.weight = f.weight();
   tm.fixed_pitch = QFontInfo(f).fixedPitch();
   return tm;
+}
+
+WindowDc::WindowDc(HWND hwnd) : hwnd_(hwnd), dc_(get_dc(hwnd)), saved_(save_dc(dc_)) {}
+
+WindowDc::~WindowDc() {
+  restore_dc(dc_, saved_);
+  release_dc(hwnd_, dc_);
+}
+
+int get_device_caps(HDC, int index) {
+  init_window_layer();
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  switch (index) {
+    case LOGPIXELSX: return screen ? static_cast<int>(std::lround(screen->logicalDotsPerInchX())) : 96;
+    case LOGPIXELSY: return screen ? static_cast<int>(std::lround(screen->logicalDotsPerInchY())) : 96;
+    default: return 0;
+  }
 }
 
 }  // namespace orv::win

@@ -150,6 +150,22 @@ HDC get_dc(HWND hwnd);
 int release_dc(HWND hwnd, HDC hdc);
 HDC begin_paint(HWND hwnd, PAINTSTRUCT& ps);
 void end_paint(HWND hwnd, const PAINTSTRUCT& ps);
+// A window's device context for drawing outside a paint message: what is
+// selected or set in it is undone, and the context released, when it goes.
+class WindowDc {
+ public:
+  explicit WindowDc(HWND hwnd);
+  ~WindowDc();
+  WindowDc(const WindowDc&) = delete;
+  WindowDc& operator=(const WindowDc&) = delete;
+  HDC get() const { return dc_; }
+
+ private:
+  HWND hwnd_;
+  HDC dc_;
+  int saved_;
+};
+
 HDC create_compatible_dc(HDC hdc);  // a memory context; select a bitmap into it
 bool delete_dc(HDC hdc);
 int save_dc(HDC hdc);
@@ -225,5 +241,10 @@ bool ext_text_out(HDC hdc, int x, int y, UINT options, const RECT* rect, std::st
 int draw_text(HDC hdc, std::string_view text, RECT& rect, UINT format);
 SIZE get_text_extent(HDC hdc, std::string_view text);
 TEXTMETRIC get_text_metrics(HDC hdc);
+
+// Device capabilities: the screen's logical dots per inch (96 without a screen).
+inline constexpr int LOGPIXELSX = 88;
+inline constexpr int LOGPIXELSY = 90;
+int get_device_caps(HDC hdc, int index);
 
 }  // namespace orv::win

@@ -94,6 +94,8 @@ void TestClock::advance(std::uint64_t ms) {
 void key(int vk, unsigned modifiers, const std::string& text) {
   init_window_layer();
   int qt_key = 0;
+  unsigned mods = 0;
+  if (vk >= VK_NUMPAD0 && vk <= VK_DIVIDE) mods |= Qt::KeypadModifier;
   if (vk >= 'A' && vk <= 'Z') qt_key = Qt::Key_A + (vk - 'A');
   else if (vk >= '0' && vk <= '9') qt_key = Qt::Key_0 + (vk - '0');
   else if (vk >= VK_F1 && vk <= VK_F12) qt_key = Qt::Key_F1 + (vk - VK_F1);
@@ -118,10 +120,15 @@ void key(int vk, unsigned modifiers, const std::string& text) {
       case VK_SHIFT: qt_key = Qt::Key_Shift; break;
       case VK_CONTROL: qt_key = Qt::Key_Control; break;
       case VK_MENU: qt_key = Qt::Key_Alt; break;
+      case VK_ADD: qt_key = Qt::Key_Plus; break;
+      case VK_SUBTRACT: qt_key = Qt::Key_Minus; break;
+      case VK_MULTIPLY: qt_key = Qt::Key_Asterisk; break;
+      case VK_DIVIDE: qt_key = Qt::Key_Slash; break;
+      case VK_DECIMAL: qt_key = Qt::Key_Period; break;
       default: qt_key = vk; break;  // punctuation keys are their characters
     }
   }
-  unsigned mods = 0;
+  if (vk >= VK_NUMPAD0 && vk < VK_NUMPAD0 + 10) qt_key = Qt::Key_0 + (vk - VK_NUMPAD0);
   if (modifiers & SHIFT) mods |= Qt::ShiftModifier;
   if (modifiers & CONTROL) mods |= Qt::ControlModifier;
   if (modifiers & ALT) mods |= Qt::AltModifier;

@@ -45,7 +45,8 @@ class TestClock : public Clock {
 };
 
 // Keyboard: the key goes to the window with the focus, or to the menu open
-// on the screen. `text` is the character it types, if any.
+// on the screen. `text` is the character it types, if any. VK_NUMPAD0 ..
+// VK_DIVIDE are keypad keys.
 inline constexpr unsigned SHIFT = 1, CONTROL = 2, ALT = 4;
 void key(int vk, unsigned modifiers = 0, const std::string& text = "");
 // Types each character as its key (letters, digits, punctuation, space).

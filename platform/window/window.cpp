@@ -364,6 +364,24 @@ void build_frame(Window& w, Window* parent, bool mdi_child) {
   }
 }
 
+// Asks the window for the least size it may be given and holds its
+// widgets to it. What lies around the client area inside the caption is
+// the least; an MDI child's caption comes on top (the sub-window drops the
+// limit itself while minimised).
+void apply_min_track(Window& w) {
+  if (!w.frame || !w.surface) return;
+  MINMAXINFO mm;
+  mm.min_track = {w.frame->width() - w.surface->width(), w.frame->height() - w.surface->height()};
+  const POINT least = mm.min_track;
+  const HWND h = w.handle;
+  send_message(h, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mm));
+  Window* again = find(h);
+  if (!again || (mm.min_track.x <= least.x && mm.min_track.y <= least.y)) return;
+  QWidget* outer = again->sub ? static_cast<QWidget*>(again->sub) : again->frame;
+  const QSize caption = (outer->size() - again->frame->size()).expandedTo(QSize(0, 0));
+  outer->setMinimumSize(std::max(mm.min_track.x, 0) + caption.width(), std::max(mm.min_track.y, 0) + caption.height());
+}
+
 HWND create(const std::string& class_name, const std::string& text, UINT style, int x, int y, int cx,
             int cy, HWND parent_h, int id, LPARAM param, HMENU menu, bool mdi_child) {
   init_window_layer();
@@ -437,7 +455,9 @@ HWND create(const std::string& class_name, const std::string& text, UINT style, 
   if (again->style & WS_VISIBLE) {
     again->style &= ~WS_VISIBLE;
     show_window(h, (again->style & WS_MINIMIZE) ? SW_SHOWMINIMIZED : SW_SHOW);
+    if (!(again = find(h))) return {};
   }
+  apply_min_track(*again);
   return h;
 }
 

@@ -87,7 +87,8 @@ TEST_F(TransportTest, StopsAtTheFirstPositionAtOrPastTheStopTime) {
   seqinfo.stop_time = 960;
   play_song(ms_at_120(1920));
   EXPECT_FALSE(running());
-  EXPECT_EQ(views.pressed.back(), TransportButton::Stop);
+  // p shows Play pressed; the stop shows Stop.
+  EXPECT_EQ(views.pressed, (std::vector<TransportButton>{TransportButton::Play, TransportButton::Stop}));
   const auto notes = notes_heard();
   ASSERT_GE(notes.size(), 2u);
   EXPECT_EQ(notes[1].second, 61);
