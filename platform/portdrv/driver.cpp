@@ -83,9 +83,6 @@ const char* describe(Error error) {
   return "unknown error";
 }
 
-std::string Backend::port_name(int) const { return {}; }
-void Backend::speaker_click(bool, Nanos) {}
-
 // ---------------------------------------------------------- entry reader
 
 bool EntryReader::next(Ring ring, Entry& entry, std::vector<std::uint8_t>& sysex) {
