@@ -1,8 +1,15 @@
 // The program's entry: start-up and the message loop, or, without a
 // display to open windows on, a note on how to run it.
+//
+//   orvanta [--verbose] [SONG]
+//
+// --verbose shows what the MIDI and audio libraries under the driver say
+// (docs/portdrv.md).
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
+#include "platform/portdrv/log.h"
 #include "shell/orvanta.h"
 
 namespace {
@@ -29,7 +36,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   orv::StartOptions options;
-  if (argc > 1) options.song = argv[1];
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--verbose") orv::portdrv::set_verbose(true);
+    else if (options.song.empty()) options.song = argv[i];
+  }
   if (!orv::start_orvanta(std::move(options))) return 0;
   return orv::run_orvanta();
 }

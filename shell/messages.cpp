@@ -163,7 +163,9 @@ int wait_cursor_depth() { return wait_depth; }
 
 int BoxReporter::show(const Report& report) {
   switch (report.kind) {
-    case ReportKind::Message: return show_message(report.id);
+    case ReportKind::Message:
+      if (report.text.empty()) return show_message(report.id);
+      return box(owner(), report.id ? message_text(report.id) + "\n" + report.text : report.text, kTitle, win::MB_OK);
     case ReportKind::Warning: return show_warning(owner(), report.id);
     case ReportKind::OutOfMemory: return show_out_of_memory();
     case ReportKind::InternalError: return show_internal_error(report.module, report.line);

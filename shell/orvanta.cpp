@@ -308,6 +308,7 @@ HWND start_orvanta(StartOptions options) {
   driver_options.backend = std::move(options.backend);
   program.driver = std::make_unique<portdrv::Driver>(std::move(driver_options));
   const bool driver_open = port_open(*program.driver, program.sink);
+  announce_backend();
 
   build_seqdefault();
   install_song_events(&program.song_events);

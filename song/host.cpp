@@ -65,10 +65,13 @@ void install_reporter(Reporter* r) { installed_reporter = r; }
 void install_edit_scope(const EditScope* scope) { installed_scope = scope; }
 void install_song_events(SongEvents* events) { installed_events = events; }
 
-int message_box(int id) {
+int message_box(int id) { return message_box(id, {}); }
+
+int message_box(int id, const std::string& detail) {
   Report r;
   r.kind = ReportKind::Message;
   r.id = id;
+  r.text = detail;
   return reporter().show(r);
 }
 

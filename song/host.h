@@ -76,9 +76,11 @@ class DriverDefaults : public DriverLink {
   std::int32_t params_[64]{};
 };
 
-// A report shown to the user. `id` is the string-table number of a message.
-// A file error names the failed file and the operating system's error code;
-// a question is a text and the buttons to answer it with.
+// A report shown to the user. `id` is the string-table number of a message,
+// and `text` what follows it on lines of its own (a message of the
+// program's own has no number: id 0, all in `text`). A file error names
+// the failed file and the operating system's error code; a question is a
+// text and the buttons to answer it with.
 enum class ReportKind { Message, Warning, OutOfMemory, InternalError, Assertion, FileError, Question };
 
 enum class Buttons { YesNo, YesNoCancel };
@@ -91,7 +93,7 @@ struct Report {
   int line = 0;
   int error = 0;           // file errors: errno of the failed call
   std::string path;        // file errors: the full path
-  std::string text;        // questions
+  std::string text;        // messages: what follows the numbered text; questions
   Buttons buttons = Buttons::YesNo;  // questions
 };
 
@@ -167,6 +169,8 @@ RecordingReporter& recorded_reports();
 
 // Reporting helpers used throughout the model.
 int message_box(int id);
+// Message `id`, then `detail` on lines of its own; id 0 shows `detail` alone.
+int message_box(int id, const std::string& detail);
 void out_of_memory();
 void internal_error(const char* module, int line);
 void assertion_failed(const char* expression, const char* module, int line);

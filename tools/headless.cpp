@@ -60,6 +60,9 @@ bool run(portdrv::TapBackend& tap, NotificationQueue& queue, Nanos& tick0, Nanos
       }
     }
   }
+  // What came with the stop: the news that the backend was lost comes
+  // just before it.
+  queue.pump();
   stop_time = tap.current_time();
   return true;
 }
@@ -129,7 +132,8 @@ std::unique_ptr<portdrv::Driver> open_driver(std::unique_ptr<portdrv::Backend> b
   return nullptr;
 }
 
-std::optional<HeadlessRun> play_headless(const portdrv::Config& config, const std::vector<std::string>& backends) {
+std::optional<HeadlessRun> play_headless(const portdrv::Config& config, const std::vector<std::string>& backends,
+                                         Announce announce) {
   program_ready = true;
   // Rewinding after the end would send the settings once more.
   seqinfo.auto_rewind = 0;
@@ -140,8 +144,10 @@ std::optional<HeadlessRun> play_headless(const portdrv::Config& config, const st
     NotificationQueue queue;
     const std::unique_ptr<portdrv::Driver> driver = open_driver(std::move(owned), config, queue);
     if (!driver) continue;
+    if (announce == Announce::Backend) announce_backend();
     Nanos tick0, stop_time;
     const bool played = run(tap, queue, tick0, stop_time);
+    const bool lost = driver->lost().has_value();
     port_close();
     if (!played) {
       std::fprintf(stderr, "orvanta-tool: %s: the transport did not start\n", name.c_str());
@@ -149,6 +155,7 @@ std::optional<HeadlessRun> play_headless(const portdrv::Config& config, const st
     }
     HeadlessRun result;
     result.backend = name;
+    result.lost = lost;
     result.length = Nanos{std::max<std::int64_t>(stop_time.ns - tick0.ns, 0)};
     result.messages = tap.tapped();
     for (auto& m : result.messages) m.when = Nanos{std::max<std::int64_t>(m.when.ns - tick0.ns, 0)};

@@ -10,6 +10,7 @@
 //
 // Errors go to standard error; the exit status is 0 on success, 1 when a
 // file could not be read or written, 2 for a wrong command line.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -18,6 +19,7 @@
 #include "files/filemenu.h"
 #include "files/loadfile.h"
 #include "files/midifile.h"
+#include "platform/portdrv/log.h"
 #include "song/host.h"
 #include "song/seq.h"
 #include "tools/commands.h"
@@ -54,6 +56,15 @@ const char* message_text(int id) {
   }
 }
 
+// Each line of `text` on standard error, after the program's name.
+void say_lines(const std::string& text) {
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    std::fprintf(stderr, "%s: %.*s\n", program, static_cast<int>(end - at), text.data() + at);
+    at = end + 1;
+  }
+}
+
 // Says every report on standard error; questions are answered No.
 class StderrReporter : public Reporter {
  public:
@@ -69,8 +80,9 @@ class StderrReporter : public Reporter {
       case ReportKind::Warning:
         if (const char* text = message_text(r.id))
           std::fprintf(stderr, "%s: %s\n", program, text);
-        else
+        else if (r.id != 0)
           std::fprintf(stderr, "%s: message %d\n", program, r.id);
+        say_lines(r.text);
         break;
       case ReportKind::InternalError:
       case ReportKind::Assertion:
@@ -86,7 +98,7 @@ class StderrReporter : public Reporter {
 
 int usage() {
   std::fprintf(stderr,
-               "usage: %s dump FILE\n"
+               "usage: %s [--verbose] dump FILE\n"
                "       %s convert [--merge] [--no-tempo] [--no-meter] [--selected] IN OUT\n",
                program, program);
   std::fprintf(stderr, "       %s play FILE [--backend NAME] [--connect [N=]PORT]... [--capture OUT.tsv]\n", program);
@@ -161,6 +173,13 @@ int convert_command(int argc, char** argv) {
 bool orv::tool::load_song_or_midi(const std::string& path) { return load(path); }
 
 int main(int argc, char** argv) {
+  // --verbose, anywhere: the libraries under the driver say what they have to.
+  const auto end = std::remove_if(argv + 1, argv + argc, [](const char* a) { return std::strcmp(a, "--verbose") == 0; });
+  if (end != argv + argc) {
+    orv::portdrv::set_verbose(true);
+    argc = static_cast<int>(end - argv);
+    argv[argc] = nullptr;
+  }
   StderrReporter reporter;
   install_reporter(&reporter);
   build_seqdefault();

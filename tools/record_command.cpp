@@ -7,6 +7,9 @@
 // while it records, as in the program. `--connect-input` links a JACK or
 // ALSA port to the input by name, instead of the configured links; it may
 // be given more than once. An interrupt ends the take early; it is kept.
+// So does the loss of the backend (a JACK server that stops), and the song
+// is saved with the take so far; that, and incoming messages the take
+// lost, end the command with status 1 after the save.
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -117,9 +120,11 @@ portdrv::Config config_for(const Options& o) {
   return config;
 }
 
+enum class Take { None, Whole, Short };
+
 // Opens the driver on the first backend that starts, records, and closes.
-// False when nothing could record.
-bool record_take(const Options& o, const portdrv::Config& config) {
+// Short when the backend was lost or input could not be kept.
+Take record_take(const Options& o, const portdrv::Config& config) {
   for (const std::string& name : backends_to_try(config, o.backend)) {
     std::unique_ptr<portdrv::Backend> backend = portdrv::make_backend(name);
     if (!backend) continue;
@@ -127,6 +132,7 @@ bool record_take(const Options& o, const portdrv::Config& config) {
     NotificationQueue queue;
     const std::unique_ptr<portdrv::Driver> driver = open_driver(std::move(backend), config, queue);
     if (!driver) continue;
+    announce_backend();
     Loop loop(queue, used);
     queue.pump();
     select_only_track(o.track - 1);
@@ -141,11 +147,15 @@ bool record_take(const Options& o, const portdrv::Config& config) {
     }
     // A driver that never said it stopped still ends the take.
     if (recording) finish_recording();
+    const bool lost = driver->lost().has_value();
     port_close();
-    if (!started) std::fprintf(stderr, "orvanta-tool: %s: the transport did not start\n", name.c_str());
-    return started;
+    if (!started) {
+      std::fprintf(stderr, "orvanta-tool: %s: the transport did not start\n", name.c_str());
+      return Take::None;
+    }
+    return lost || lost_input_of_take() > 0 ? Take::Short : Take::Whole;
   }
-  return false;
+  return Take::None;
 }
 
 }  // namespace
@@ -163,17 +173,17 @@ int record_command(int argc, char** argv) {
   program_ready = true;
   // Rewinding after the stop would only send the settings once more.
   seqinfo.auto_rewind = 0;
-  bool recorded = false;
+  Take take = Take::None;
   {
     const CatchInterrupts catching;
-    recorded = record_take(o, config);
+    take = record_take(o, config);
   }
   program_ready = false;
   install_song_events(nullptr);
   install_reporter(&tool_reporter);
-  if (!recorded) return 1;
+  if (take == Take::None) return 1;
   std::printf("track %d holds %u events\n", o.track, patinfo[o.track - 1].num_events() - 1);
-  return save_song_file(o.file) ? 0 : 1;
+  return save_song_file(o.file) && take == Take::Whole ? 0 : 1;
 }
 
 }  // namespace orv::tool
