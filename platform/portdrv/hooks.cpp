@@ -35,7 +35,7 @@ void alsa_message(const char* file, int line, const char* function, int err, con
     std::snprintf(line_text, sizeof line_text, "%s:%d:(%s) %s: %s", file, line, function, text, snd_strerror(err));
   else
     std::snprintf(line_text, sizeof line_text, "%s:%d:(%s) %s", file, line, function, text);
-  say("alsa", line_text);
+  say("alsa-lib", line_text);
 }
 #endif
 
@@ -44,8 +44,8 @@ void alsa_message(const char* file, int line, const char* function, int err, con
 void route_library_messages(const ModuleHost* host) {
   the_host = host;
 #ifdef ORV_HAVE_JACK
-  jack_set_error_function([](const char* text) { say("jack", text); });
-  jack_set_info_function([](const char* text) { say("jack", text); });
+  jack_set_error_function([](const char* text) { say("libjack", text); });
+  jack_set_info_function([](const char* text) { say("libjack", text); });
 #endif
 #ifdef ORV_HAVE_ALSA
   snd_lib_error_set_handler(&alsa_message);

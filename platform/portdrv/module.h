@@ -26,7 +26,8 @@ namespace orv::portdrv {
 
 // What a module may call in the program that loaded it.
 struct ModuleHost {
-  // One message of a library under the backend (`library` = "jack", ...).
+  // One message of a library under the backend (`library` = "libjack",
+  // "alsa-lib" or "fluidsynth").
   void (*library_message)(const char* library, const char* text);
 };
 

@@ -1,6 +1,7 @@
 // A JACK server of the test's own: `jackd -d dummy` under a name nobody
-// else uses, started in the constructor and stopped in the destructor, with
-// the clients the test opened on it closed first. Connection attempts while
+// else uses (or the name of one the test killed, to start it again),
+// started in the constructor and stopped in the destructor, with the
+// clients the test opened on it closed first. Connection attempts while
 // the server starts up are expected to fail and are not printed.
 #pragma once
 
@@ -22,11 +23,11 @@ namespace orv::test {
 
 class DummyJack {
  public:
-  DummyJack(std::uint32_t rate, std::uint32_t period) {
+  DummyJack(std::uint32_t rate, std::uint32_t period, std::string name = "") : name_(std::move(name)) {
     jack_set_error_function([](const char*) {});
     jack_set_info_function([](const char*) {});
     std::random_device rd;
-    name_ = "orvrec-" + std::to_string(::getpid()) + "-" + std::to_string(rd() % 1000000);
+    if (name_.empty()) name_ = "orvrec-" + std::to_string(::getpid()) + "-" + std::to_string(rd() % 1000000);
     // Without real-time scheduling: a real-time thread that waits on a lock
     // held by a preempted ordinary thread can starve it on a machine with
     // few cores, and the test never ends.
@@ -84,6 +85,13 @@ class DummyJack {
     return nullptr;
   }
   const std::string& name() const { return name_; }
+  // Kills the server at once, as a crash would.
+  void kill_server() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = 0;
+  }
 
  private:
   std::string name_;
