@@ -53,13 +53,6 @@ void report_open_failure(Driver& driver) {
 
 inline constexpr int kMsgCantSetupPort = 112;
 
-// Each backend that could not play, and why; then the one that plays.
-void report_backend_failures(const Driver& driver) {
-  std::string text;
-  for (const portdrv::BackendFailure& f : driver.backend_failures()) text += f.backend + ": " + f.reason + "\n";
-  message_box(kMsgCantSetupPort, text + "MIDI plays through " + driver.describe_backend() + ".");
-}
-
 }  // namespace
 
 bool port_open(Driver& driver, portdrv::NotificationSink& sink) {
@@ -85,8 +78,15 @@ bool port_open(Driver& driver, portdrv::NotificationSink& sink) {
   p.link.driver = &driver;
   install_driver(&p.link);
   own_tempo_map = driver.attach_conductor(p.seq, &tempobuf);
-  if (!driver.backend_failures().empty()) report_backend_failures(driver);
   return true;
+}
+
+// Each backend that could not play, and why; then the one that plays.
+void report_backend_failures() {
+  if (!port_is_open() || port_driver().backend_failures().empty()) return;
+  std::string text;
+  for (const portdrv::BackendFailure& f : port_driver().backend_failures()) text += f.backend + ": " + f.reason + "\n";
+  message_box(kMsgCantSetupPort, text + "MIDI plays through " + port_driver().describe_backend() + ".");
 }
 
 void announce_backend() {
@@ -94,8 +94,7 @@ void announce_backend() {
 }
 
 void port_fall_back() {
-  if (!port_is_open() || !port_driver().fall_back()) return;
-  report_backend_failures(port_driver());
+  if (port_is_open() && port_driver().fall_back()) report_backend_failures();
 }
 
 bool port_reconnect() {

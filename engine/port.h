@@ -29,9 +29,11 @@ namespace orv {
 // Opens both streams with their rings, posting notifications to `sink`,
 // hands the driver the conductor and installs it as the model's driver.
 // A failure is reported with the driver's message (107..115) and gives
-// false, with nothing left open; backends that could not start before the
-// one that did are reported once with message 112.
+// false, with nothing left open.
 bool port_open(portdrv::Driver& driver, portdrv::NotificationSink& sink);
+// After the open: the backends that could not start before the one that
+// did, and why, with message 112; nothing when the first one started.
+void report_backend_failures();
 // "MIDI plays through BACKEND (NAME): WHERE" on the terminal.
 void announce_backend();
 // The backend in use was lost: the driver falls back to the next, and

@@ -346,6 +346,8 @@ HWND start_orvanta(StartOptions options) {
   set_timer(hwnd_frame, TIMER_REBUILD, 100);
   if (!driver_open) post_quit_message(0);
   tile_windows();
+  // Said over the whole frame, once it shows.
+  report_backend_failures();
   return hwnd_frame;
 }
 
