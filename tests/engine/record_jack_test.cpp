@@ -259,7 +259,9 @@ TEST_F(RecordJackTest, AKilledServerStopsTheSongSaysSoAndPlayReconnectsWhenItIsB
   EXPECT_EQ(driver.backend_name(), "null");
 
   // The server runs again: Play plays through it, without a new open.
-  server = std::make_unique<DummyJack>(kRate, 256, server->name());
+  const std::string name = server->name();
+  server.reset();
+  server = std::make_unique<DummyJack>(kRate, 256, name);
   ASSERT_NE(server->open_client("watcher"), nullptr);
   transport_key(TransportKey::Play);
   EXPECT_EQ(driver.backend_name(), "jack");

@@ -128,12 +128,17 @@ class ToolJack : public SongTest {
     }
     return -1;
   }
-  // Kills the server and gives how long the tool took to end after it.
-  std::chrono::milliseconds kill_server_and_wait(int& status) {
+  // Kills the server: the tool must say so and fail within a second.
+  void kill_server_and_see_the_tool_fail(const std::string& command) {
     server->kill_server();
     const auto killed = Clock::now();
-    status = exit_status(5s);
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - killed);
+    const int status = exit_status(5s);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - killed);
+    EXPECT_EQ(status, 1) << errors;
+    EXPECT_LT(took, 1s);
+    EXPECT_NE(errors.find("orvanta-tool: jack: the JACK server stopped"), std::string::npos) << errors;
+    std::printf("%s ended %lld ms after the server was killed\n", command.c_str(), static_cast<long long>(took.count()));
+    RecordProperty(command + "_ended_after_ms", std::to_string(took.count()));
   }
   void play_into_the_tool(Player& player, std::size_t per_period) {
     player.per_period = per_period;
@@ -167,14 +172,8 @@ TEST_F(ToolJack, PlaySaysTheServerStoppedAndFailsWithinASecond) {
   start_tool({"play", song, "--backend", "jack"});
   ASSERT_TRUE(port_appears("Orvanta:Orvanta Out 1")) << read_file(dir / "stderr");
   std::this_thread::sleep_for(300ms);
-  int status = 0;
-  const auto took = kill_server_and_wait(status);
-  EXPECT_EQ(status, 1) << errors;
-  EXPECT_LT(took, 1s);
+  kill_server_and_see_the_tool_fail("play");
   EXPECT_NE(errors.find("orvanta-tool: MIDI plays through jack"), std::string::npos) << errors;
-  EXPECT_NE(errors.find("orvanta-tool: jack: the JACK server stopped"), std::string::npos) << errors;
-  std::printf("play ended %lld ms after the server was killed\n", static_cast<long long>(took.count()));
-  RecordProperty("play_ended_after_ms", std::to_string(took.count()));
 }
 
 TEST_F(ToolJack, RecordSavesTheTakeSoFarSaysTheServerStoppedAndFails) {
@@ -184,12 +183,7 @@ TEST_F(ToolJack, RecordSavesTheTakeSoFarSaysTheServerStoppedAndFails) {
   player.messages = {{0x90, 60, 100}, {0x80, 60, 0}, {0x90, 64, 90}};
   play_into_the_tool(player, 1);
   std::this_thread::sleep_for(100ms);
-  int status = 0;
-  const auto took = kill_server_and_wait(status);
-  EXPECT_EQ(status, 1) << errors;
-  EXPECT_LT(took, 1s);
-  EXPECT_NE(errors.find("orvanta-tool: jack: the JACK server stopped"), std::string::npos) << errors;
-  std::printf("record ended %lld ms after the server was killed\n", static_cast<long long>(took.count()));
+  kill_server_and_see_the_tool_fail("record");
 
   // The take so far: the three messages, and the held note closed.
   ASSERT_TRUE(load_song_file(song));
