@@ -149,7 +149,11 @@ class ToolJack : public SongTest {
     jack_set_process_callback(player.client, &Player::process, &player);
     ASSERT_EQ(jack_activate(player.client), 0);
     ASSERT_TRUE(port_appears("Orvanta:Orvanta In 1")) << read_file(dir / "stderr");
-    ASSERT_EQ(jack_connect(watcher, "player:out", "Orvanta:Orvanta In 1"), 0);
+    // The port is there before its client is active, and takes no link yet.
+    bool linked = false;
+    for (auto until = Clock::now() + 5s; !linked && Clock::now() < until; std::this_thread::sleep_for(10ms))
+      linked = jack_connect(watcher, "player:out", "Orvanta:Orvanta In 1") == 0;
+    ASSERT_TRUE(linked);
     // The take has begun by now.
     std::this_thread::sleep_for(200ms);
     player.go = true;
@@ -181,7 +185,7 @@ TEST_F(ToolJack, RecordSavesTheTakeSoFarSaysTheServerStoppedAndFails) {
   start_tool({"record", song, "--seconds", "30", "--backend", "jack", "--track", "2"});
   Player player;
   player.messages = {{0x90, 60, 100}, {0x80, 60, 0}, {0x90, 64, 90}};
-  play_into_the_tool(player, 1);
+  ASSERT_NO_FATAL_FAILURE(play_into_the_tool(player, 1));
   std::this_thread::sleep_for(100ms);
   kill_server_and_see_the_tool_fail("record");
 
@@ -202,7 +206,7 @@ TEST_F(ToolJack, RecordSaysHowManyMessagesAFloodLostAndFails) {
                                static_cast<std::uint8_t>(i / 128 % 128)});
   const std::string song = (dir / "flood.sng").string();
   start_tool({"record", song, "--seconds", "2", "--backend", "jack"});
-  play_into_the_tool(player, 2500);
+  ASSERT_NO_FATAL_FAILURE(play_into_the_tool(player, 2500));
   EXPECT_EQ(exit_status(10s), 1) << errors;
   const std::string said = " incoming messages were lost on input 1.";
   const auto at = errors.find(said);
