@@ -84,6 +84,13 @@ bool is_built_backend(const std::string& name) {
   return false;
 }
 
+std::unique_ptr<portdrv::Backend> make_tool_backend(const std::string& name) {
+  std::string why;
+  std::unique_ptr<portdrv::Backend> backend = portdrv::make_backend(name, &why);
+  if (!backend) std::fprintf(stderr, "orvanta-tool: %s: %s\n", name.c_str(), why.c_str());
+  return backend;
+}
+
 std::vector<std::string> backends_to_try(const portdrv::Config& config, const std::string& named) {
   if (!named.empty()) return {named};
   std::vector<std::string> backends = config.backends;
@@ -139,7 +146,9 @@ std::optional<HeadlessRun> play_headless(const portdrv::Config& config, const st
   seqinfo.auto_rewind = 0;
   for (const std::string& name : backends) {
     if (!is_built_backend(name)) continue;
-    auto owned = std::make_unique<portdrv::TapBackend>(portdrv::make_backend(name));
+    std::unique_ptr<portdrv::Backend> backend = make_tool_backend(name);
+    if (!backend) continue;
+    auto owned = std::make_unique<portdrv::TapBackend>(std::move(backend));
     portdrv::TapBackend& tap = *owned;
     NotificationQueue queue;
     const std::unique_ptr<portdrv::Driver> driver = open_driver(std::move(owned), config, queue);

@@ -34,6 +34,10 @@ portdrv::Config read_tool_config();
 // True when the build has a backend called `name`; else says so.
 bool is_built_backend(const std::string& name);
 
+// The backend called `name`; null after saying on standard error why it
+// cannot be had (its module does not load).
+std::unique_ptr<portdrv::Backend> make_tool_backend(const std::string& name);
+
 // The backends to try in order: the one the command line named, or the
 // configured ones with the null backend last.
 std::vector<std::string> backends_to_try(const portdrv::Config& config, const std::string& named);

@@ -126,7 +126,7 @@ enum class Take { None, Whole, Short };
 // Short when the backend was lost or input could not be kept.
 Take record_take(const Options& o, const portdrv::Config& config) {
   for (const std::string& name : backends_to_try(config, o.backend)) {
-    std::unique_ptr<portdrv::Backend> backend = portdrv::make_backend(name);
+    std::unique_ptr<portdrv::Backend> backend = make_tool_backend(name);
     if (!backend) continue;
     portdrv::Backend& used = *backend;
     NotificationQueue queue;

@@ -33,6 +33,11 @@
 // below changes, by a call or by the driver itself (tempo and meter from the
 // conductor, fast forward, normal speed).
 //
+// Incoming messages that find no room on their way to a stream's input
+// ring (a flood faster than the program reads) are dropped and counted per
+// stream and input; each stop posts NOTIFY_INPUT_LOST for every input that
+// lost any since the start, before NOTIFY_STOPPED.
+//
 // Every call is made on one thread, the program's. A failing call returns
 // 0, false or an invalid handle, and last_error() tells why.
 #pragma once
@@ -163,7 +168,7 @@ class Driver {
   // backend is closed and the next one of the configuration after it is
   // started as at open (null last; after a backend given in DriverOptions,
   // null), with the streams, rings and parameters kept. False when no
-  // backend was lost or the transport runs.
+  // backend was lost.
   bool fall_back();
   // The backend lost, and why, from the fall back until a reconnect.
   const std::optional<BackendFailure>& lost() const;
