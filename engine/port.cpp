@@ -1,6 +1,7 @@
 #include "engine/port.h"
 
 #include "engine/getdata.h"
+#include "platform/portdrv/log.h"
 #include "song/conduct.h"
 #include "song/host.h"
 
@@ -30,7 +31,6 @@ struct Port {
   Handle seq = 0;
   Handle imm = 0;
   portdrv::InputBuffer seq_in;
-  portdrv::InputBuffer imm_in;
   portdrv::OutputBuffer seq_out;
   portdrv::OutputBuffer imm_out;
 };
@@ -51,6 +51,8 @@ void report_open_failure(Driver& driver) {
   else internal_error("port", kLineOpenRefused);
 }
 
+inline constexpr int kMsgCantSetupPort = 112;
+
 }  // namespace
 
 bool port_open(Driver& driver, portdrv::NotificationSink& sink) {
@@ -58,7 +60,6 @@ bool port_open(Driver& driver, portdrv::NotificationSink& sink) {
   Port& p = the_port();
   // Nobody reads the rings while the driver is closed.
   Ring(p.seq_in).reset();
-  Ring(p.imm_in).reset();
   Ring(p.seq_out).reset();
   Ring(p.imm_out).reset();
   p.seq = driver.open(sink, portdrv::StreamMode::Sequencer, &p.seq_in, &p.seq_out);
@@ -66,7 +67,8 @@ bool port_open(Driver& driver, portdrv::NotificationSink& sink) {
     report_open_failure(driver);
     return false;
   }
-  p.imm = driver.open(sink, portdrv::StreamMode::Immediate, &p.imm_in, &p.imm_out);
+  // Nothing reads input on the immediate stream.
+  p.imm = driver.open(sink, portdrv::StreamMode::Immediate, nullptr, &p.imm_out);
   if (p.imm < FIRST_HANDLE) {
     report_open_failure(driver);
     driver.close(p.seq);
@@ -76,6 +78,28 @@ bool port_open(Driver& driver, portdrv::NotificationSink& sink) {
   p.link.driver = &driver;
   install_driver(&p.link);
   own_tempo_map = driver.attach_conductor(p.seq, &tempobuf);
+  return true;
+}
+
+// Each backend that could not play, and why; then the one that plays.
+void report_backend_failures() {
+  if (!port_is_open() || port_driver().backend_failures().empty()) return;
+  std::string text;
+  for (const portdrv::BackendFailure& f : port_driver().backend_failures()) text += f.backend + ": " + f.reason + "\n";
+  message_box(kMsgCantSetupPort, text + "MIDI plays through " + port_driver().describe_backend() + ".");
+}
+
+void announce_backend() {
+  if (port_is_open()) portdrv::announce("MIDI plays through " + port_driver().describe_backend());
+}
+
+void port_fall_back() {
+  if (port_is_open() && port_driver().fall_back()) report_backend_failures();
+}
+
+bool port_reconnect() {
+  if (!port_is_open() || !port_driver().reconnect()) return false;
+  announce_backend();
   return true;
 }
 

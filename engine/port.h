@@ -10,6 +10,11 @@
 //
 // While the driver is open it is also the song model's DriverLink, so
 // seqinfo's settings reach its parameters; closing restores the stand-in.
+//
+// Which backend plays is told to the user: backends that could not start
+// at open, or a backend lost while open (a JACK server that stopped), give
+// message 112 with why and which backend plays instead; announce_backend()
+// puts one line on the terminal naming the backend and where it plays to.
 #pragma once
 
 #include <cstddef>
@@ -26,6 +31,17 @@ namespace orv {
 // A failure is reported with the driver's message (107..115) and gives
 // false, with nothing left open.
 bool port_open(portdrv::Driver& driver, portdrv::NotificationSink& sink);
+// After the open: the backends that could not start before the one that
+// did, and why, with message 112; nothing when the first one started.
+void report_backend_failures();
+// "MIDI plays through BACKEND (NAME): WHERE" on the terminal.
+void announce_backend();
+// The backend in use was lost: the driver falls back to the next, and
+// message 112 says why and which plays now.
+void port_fall_back();
+// After a fall back: the lost backend again, when it starts now (said on
+// the terminal). False when it does not, or nothing was lost.
+bool port_reconnect();
 void port_close();
 bool port_is_open();
 // The open driver; only while port_is_open().

@@ -92,6 +92,24 @@ Incoming incoming;
 // The data and the 0xF7 of a message ended before they came are passed over.
 bool skipping_rest = false;
 
+// Incoming messages lost during the take, per input.
+std::array<std::uint64_t, 16> lost_input{};
+
+// "N incoming messages were lost on input K." (each input's count when
+// several lost some).
+std::string lost_input_text() {
+  const std::uint64_t total = lost_input_of_take();
+  std::string per_input;
+  std::size_t inputs = 0, last = 0;
+  for (std::size_t i = 0; i < lost_input.size(); ++i) {
+    if (lost_input[i] == 0) continue;
+    per_input += (inputs++ ? ", input " : "input ") + std::to_string(i + 1) + ": " + std::to_string(lost_input[i]);
+    last = i + 1;
+  }
+  const std::string text = std::to_string(total) + (total == 1 ? " incoming message was lost" : " incoming messages were lost");
+  return text + (inputs > 1 ? " (" + per_input + ")." : " on input " + std::to_string(last) + ".");
+}
+
 // Tempos set while recording, as conductor tempo points.
 std::vector<COND> tempo_capture;
 bool capturing_tempo = false;
@@ -362,8 +380,8 @@ bool place_large_take(int trk, std::span<EVENT> kept, std::size_t kept_n, std::s
       images.push_back({part_settings(trk, images.size()), std::move(part)});
     overflow.kept_aside = record_views().keep_take_aside(images);
     overflow.lost = overflow.kept_aside.empty();
-    notice_box(overflow.lost ? "The take did not fit the song and could not be saved."
-                             : "The take did not fit the song. It was saved as " + overflow.kept_aside + ".");
+    message_box(0, overflow.lost ? "The take did not fit the song and could not be saved."
+                                 : "The take did not fit the song. It was saved as " + overflow.kept_aside + ".");
     return false;
   }
 
@@ -386,7 +404,7 @@ bool place_large_take(int trk, std::span<EVENT> kept, std::size_t kept_n, std::s
   }
   overflow.continued_on = targets;
   mark_song_changed();
-  notice_box("Take continued on " + track_list(targets) + ".");
+  message_box(0, "Take continued on " + track_list(targets) + ".");
   return true;
 }
 
@@ -473,6 +491,7 @@ class Recorder : public RecordHooks {
   void read_input() override { orv::read_input(); }
   void finish_recording() override { orv::finish_recording(); }
   void capture_tempo(std::uint16_t bpm) override { orv::capture_tempo(bpm); }
+  void input_lost(int input, std::uint32_t count) override { count_lost_input(input, count); }
 };
 
 }  // namespace
@@ -510,6 +529,7 @@ void start_recording() {
   }
   recording = true;
   rec_track = trk;
+  lost_input = {};
   sysex_mode = false;
   skipping_rest = false;
   // Reader's side: what waits is dropped, whatever the driver writes next
@@ -551,6 +571,8 @@ void finish_recording() {
   ticks_t end = curtime;
   take.for_each([&](const EVENT& e) { end = std::max<ticks_t>(end, e.time); });
 
+  // Said before the question, so that the user knows what the take lacks.
+  if (lost_input_of_take() > 0) message_box(0, lost_input_text());
   const bool keep = ask_question("Save recording?", Buttons::YesNo) == IDYES;
   overflow = {};
   bool kept = false;
@@ -574,6 +596,16 @@ void append_recorded_event(const EVENT* event) {
     return;
   }
   if (recording && !event->is_end()) take.append(*event);
+}
+
+void count_lost_input(int input, std::uint32_t count) {
+  if (recording && input >= 0 && input < static_cast<int>(lost_input.size())) lost_input[input] += count;
+}
+
+std::uint64_t lost_input_of_take() {
+  std::uint64_t total = 0;
+  for (const std::uint64_t n : lost_input) total += n;
+  return total;
 }
 
 void capture_tempo(std::uint16_t bpm) {

@@ -10,6 +10,10 @@
 // what arrived, after one second of song time without data (on the driver's
 // position), or at the stop. Reading never waits for the rest.
 //
+// Input the driver could not keep (a flood faster than the ring is read)
+// is counted per input at each stop; when a take lost any, its end says
+// "N incoming messages were lost" before the question.
+//
 // When the transport stops (not when the space bar pauses it) the user is
 // asked "Save recording?". A kept take is closed at the stop position: each
 // note still held gets a note-off (0x9n, velocity 0) there. It is merged
@@ -110,6 +114,10 @@ void append_recorded_event(const EVENT* event);
 // A tempo set while recording, kept for the conductor when `record_tempo`
 // is on (at most MAX_TEMPO_CAPTURE a take).
 void capture_tempo(std::uint16_t bpm);
+// While recording: `count` messages of `input` were lost on their way.
+void count_lost_input(int input, std::uint32_t count);
+// The incoming messages the last take lost (reported at its end).
+std::uint64_t lost_input_of_take();
 
 // The recorder as the transport reaches it.
 RecordHooks& recorder_hooks();

@@ -15,9 +15,11 @@ bool program_ready = false;
 
 namespace {
 
+using portdrv::NOTIFY_BACKEND_LOST;
 using portdrv::NOTIFY_BEAT;
 using portdrv::NOTIFY_IDLE;
 using portdrv::NOTIFY_INPUT;
+using portdrv::NOTIFY_INPUT_LOST;
 using portdrv::NOTIFY_LOCATED;
 using portdrv::NOTIFY_PARAMETER;
 using portdrv::NOTIFY_PLAYING;
@@ -246,6 +248,7 @@ void prepare() {
 
 bool start_playback() {
   if (!port_is_open() || is_running()) return false;
+  reconnect_backend();
   portdrv::Driver& d = port_driver();
   ignore_next_locate = true;
   d.locate(curtime);
@@ -269,6 +272,13 @@ void go_to_start() {
   mark_dirty();
   port_driver().reset();
   transport_views().redraw_transport();
+}
+
+bool reconnect_backend() {
+  if (!port_is_open() || is_running() || !port_driver().lost() || !port_reconnect()) return false;
+  // The settings before playback went to the other backend.
+  mark_dirty();
+  return true;
 }
 
 void send_track_settings(SettingsChoice choice) {
@@ -390,6 +400,23 @@ void on_beat() {
   transport_views().show_beat(parameter(PARAM_POSITION) / beat_length + 1);
 }
 
+void on_input_lost(int input, std::uint32_t count) {
+  // Lost input while not recording was only on its way to a window.
+  if (recording) record_hooks().input_lost(input, count);
+}
+
+void on_backend_lost() {
+  // The driver stopped playing on it; the stop, when it ran, follows.
+  port_fall_back();
+  // A paused take has no stop to come: it ends here, as on s.
+  if (recording && paused && !is_running()) {
+    paused = false;
+    on_stopped();
+  }
+  mark_dirty();
+  transport_views().redraw_transport();
+}
+
 void on_idle() {
   if (!program_ready || is_running()) return;
   reset_play_state();
@@ -468,6 +495,8 @@ bool handle_notification(unsigned msg, std::uintptr_t wparam, std::intptr_t lpar
     case NOTIFY_STOPPED: on_stopped(); return true;
     case NOTIFY_POSITION: on_position(position); return true;
     case NOTIFY_BEAT: on_beat(); return true;
+    case NOTIFY_INPUT_LOST: on_input_lost(static_cast<int>(wparam), static_cast<std::uint32_t>(lparam)); return true;
+    case NOTIFY_BACKEND_LOST: on_backend_lost(); return true;
     case NOTIFY_IDLE: on_idle(); return true;
     case NOTIFY_LOCATED: on_located(position); return true;
     case NOTIFY_TEMPO_MAP_TAKEN: on_tempo_map_taken(); return true;

@@ -71,6 +71,9 @@ class RecordHooks {
   // The transport stopped while recording and not paused.
   virtual void finish_recording() {}
   virtual void capture_tempo(std::uint16_t /*bpm*/) {}
+  // While recording: `count` messages that arrived at `input` found no
+  // room in the input ring (told by the driver at each stop).
+  virtual void input_lost(int /*input*/, std::uint32_t /*count*/) {}
 };
 
 // A one-shot timer on the program's message loop. When it fires, the owner
@@ -110,6 +113,9 @@ bool start_playback();
 void stop_playback();
 // While stopped: back to tick 0.
 void go_to_start();
+// While stopped after the driver lost its backend: plays through it again
+// when it starts now (its server is back), with the stream rebuilt.
+bool reconnect_backend();
 
 enum class SettingsChoice { ByControlsOptions, All };
 // The settings sent on the immediate stream before playback: controllers
@@ -131,8 +137,10 @@ void on_playing_began(bool from_start);      // 0x1111
 void on_stopped();                           // 0x1112
 void on_position(ticks_t position);          // 0x1113
 void on_beat();                              // 0x1114
+void on_input_lost(int input, std::uint32_t count);  // 0x1115
 void on_idle();                              // 0x1122
 void on_located(ticks_t position);           // 0x1123
+void on_backend_lost();                      // 0x1124
 void on_tempo_map_taken();                   // 0x1181
 void on_parameter_changed(int number, std::intptr_t value);  // 0x1190
 // Dispatches any of the above by message number; false for other messages.

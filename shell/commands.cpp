@@ -83,6 +83,8 @@ void open_help(HWND frame, const std::string& anchor) {
 }
 
 void start_driver_setup(HWND frame) {
+  // A backend lost earlier whose server is back plays again at once.
+  reconnect_backend();
   const std::string path = file_beside_program(DRIVER_SETUP_PROGRAM);
   if (access(path.c_str(), X_OK) != 0) {
     say(frame, std::string("The driver's setup program \"") + DRIVER_SETUP_PROGRAM +

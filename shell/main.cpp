@@ -1,21 +1,28 @@
 // The program's entry: the command line, then start-up and the message loop,
 // or, without a display to open windows on, a note on how to run it.
+//
+//   orvanta [--verbose] [FILE]
+//
+// --verbose shows what the MIDI and audio libraries under the driver say
+// (docs/portdrv.md).
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
+#include "platform/portdrv/log.h"
 #include "platform/window/window.h"
 #include "shell/orvanta.h"
 
 namespace {
 
 constexpr const char* USAGE =
-    "Usage: orvanta [FILE]\n"
+    "Usage: orvanta [--verbose] [FILE]\n"
     "       orvanta --help | --version\n"
     "\n"
     "Orvanta, a MIDI sequencer. Opens FILE at start: a song file (.sng) or a\n"
     "Standard MIDI File (.mid); without FILE it starts with a new song.\n"
     "\n"
+    "  --verbose   show what the MIDI and audio libraries say\n"
     "  --help      print this help and exit\n"
     "  --version   print the version and exit\n"
     "\n"
@@ -45,7 +52,9 @@ int main(int argc, char** argv) {
     const std::string_view arg = argv[i];
     if (!options_done && arg == "--help") return std::fputs(USAGE, stdout) < 0 ? 1 : 0;
     if (!options_done && arg == "--version") return std::puts("orvanta " ORVANTA_VERSION) < 0 ? 1 : 0;
-    if (!options_done && arg == "--") {
+    if (!options_done && arg == "--verbose") {
+      orv::portdrv::set_verbose(true);
+    } else if (!options_done && arg == "--") {
       options_done = true;
     } else if (!options_done && arg.size() > 1 && arg[0] == '-') {
       return usage_error("unknown option", arg);

@@ -88,10 +88,11 @@ std::string message_text(int id) { return win::load_string(id); }
 int show_message(int id) { return box(owner(), message_text(id), kTitle, win::MB_OK); }
 
 std::string message_text(const Report& report) {
-  std::string text = message_text(report.id);
+  std::string text = report.id ? message_text(report.id) : std::string();
   if (!report.path.empty()) text += "\n" + report.path;
   if (report.track > 0) text += (report.path.empty() ? "\nTrack " : ", track ") + std::to_string(report.track);
   if (report.error != 0) text += ": " + file_error_text(report.error);
+  if (!report.text.empty()) text += (text.empty() ? "" : "\n") + report.text;
   return text;
 }
 
@@ -177,7 +178,6 @@ int BoxReporter::show(const Report& report) {
     case ReportKind::InternalError: return show_internal_error(report.module, report.line);
     case ReportKind::Assertion: return show_assertion(report.expression, report.module, report.line);
     case ReportKind::FileError: return show_file_error(report.error, report.path);
-    case ReportKind::Notice: return box(owner(), report.text, kTitle, win::MB_OK);
     case ReportKind::Question:
       return box(owner(), report.text, kTitle,
                  (report.buttons == Buttons::YesNoCancel ? win::MB_YESNOCANCEL : win::MB_YESNO) |

@@ -282,6 +282,7 @@ HWND start_orvanta(StartOptions options) {
   driver_options.backend = std::move(options.backend);
   program.driver = std::make_unique<portdrv::Driver>(std::move(driver_options));
   const bool driver_open = port_open(*program.driver, program.sink);
+  announce_backend();
 
   build_seqdefault();
   install_song_events(&program.song_events);
@@ -320,6 +321,8 @@ HWND start_orvanta(StartOptions options) {
   set_timer(hwnd_frame, TIMER_REBUILD, 100);
   if (!driver_open) post_quit_message(1);
   tile_windows();
+  // Said over the whole frame, once it shows.
+  report_backend_failures();
   return hwnd_frame;
 }
 

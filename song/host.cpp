@@ -65,10 +65,13 @@ void install_reporter(Reporter* r) { installed_reporter = r; }
 void install_edit_scope(const EditScope* scope) { installed_scope = scope; }
 void install_song_events(SongEvents* events) { installed_events = events; }
 
-int message_box(int id) {
+int message_box(int id) { return message_box(id, {}); }
+
+int message_box(int id, const std::string& detail) {
   Report r;
   r.kind = ReportKind::Message;
   r.id = id;
+  r.text = detail;
   return reporter().show(r);
 }
 
@@ -79,13 +82,6 @@ int file_message_box(int id, const std::string& path, int error, int track) {
   r.path = path;
   r.error = error;
   r.track = track;
-  return reporter().show(r);
-}
-
-int notice_box(const std::string& text) {
-  Report r;
-  r.kind = ReportKind::Notice;
-  r.text = text;
   return reporter().show(r);
 }
 

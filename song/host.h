@@ -76,12 +76,13 @@ class DriverDefaults : public DriverLink {
   std::int32_t params_[64]{};
 };
 
-// A report shown to the user. `id` is the string-table number of a message.
+// A report shown to the user. `id` is the string-table number of a message
+// and `text` what follows it on lines of its own (a message in words of
+// the program's own has no number: id 0, all in `text`). A message may name
+// the file it is about, with the reason and the track where there is one.
 // A file error names the failed file and the operating system's error code;
-// a message may name the file it is about too, with the reason and the track
-// where there is one. A notice is a message in words of its own (`text`); a
-// question is a text and the buttons to answer it with.
-enum class ReportKind { Message, Warning, OutOfMemory, InternalError, Assertion, FileError, Notice, Question };
+// a question is a text and the buttons to answer it with.
+enum class ReportKind { Message, Warning, OutOfMemory, InternalError, Assertion, FileError, Question };
 
 enum class Buttons { YesNo, YesNoCancel };
 
@@ -94,7 +95,7 @@ struct Report {
   int error = 0;           // file errors, messages: errno of the failed call, 0 for none
   std::string path;        // file errors, messages: the full path of the file concerned
   int track = 0;           // messages: the track concerned, 1-based; 0 for none
-  std::string text;        // notices, questions
+  std::string text;        // messages: what follows the numbered text; questions
   Buttons buttons = Buttons::YesNo;  // questions
 };
 
@@ -170,6 +171,8 @@ RecordingReporter& recorded_reports();
 
 // Reporting helpers used throughout the model.
 int message_box(int id);
+// Message `id`, then `detail` on lines of its own; id 0 shows `detail` alone.
+int message_box(int id, const std::string& detail);
 void out_of_memory();
 void internal_error(const char* module, int line);
 void assertion_failed(const char* expression, const char* module, int line);
@@ -177,8 +180,6 @@ void assertion_failed(const char* expression, const char* module, int line);
 // Message `id` about the file at `path`: the reason (an errno, 0 when there
 // is none to give) and the 1-based track it concerns (0 for none).
 int file_message_box(int id, const std::string& path, int error = 0, int track = 0);
-// A message in its own words, titled "Orvanta", OK.
-int notice_box(const std::string& text);
 
 // The file error box: "%s: %s" of the error's text and the full path.
 inline int file_error_box(int error, const std::string& path) {

@@ -60,6 +60,9 @@ bool run(portdrv::TapBackend& tap, NotificationQueue& queue, Nanos& tick0, Nanos
       }
     }
   }
+  // What came with the stop: the news that the backend was lost comes
+  // just before it.
+  queue.pump();
   stop_time = tap.current_time();
   return true;
 }
@@ -79,6 +82,13 @@ bool is_built_backend(const std::string& name) {
   if (std::find(names.begin(), names.end(), name) != names.end()) return true;
   std::fprintf(stderr, "orvanta-tool: no backend called %s in this build\n", name.c_str());
   return false;
+}
+
+std::unique_ptr<portdrv::Backend> make_tool_backend(const std::string& name) {
+  std::string why;
+  std::unique_ptr<portdrv::Backend> backend = portdrv::make_backend(name, &why);
+  if (!backend) std::fprintf(stderr, "orvanta-tool: %s: %s\n", name.c_str(), why.c_str());
+  return backend;
 }
 
 std::vector<std::string> backends_to_try(const portdrv::Config& config, const std::string& named) {
@@ -129,19 +139,24 @@ std::unique_ptr<portdrv::Driver> open_driver(std::unique_ptr<portdrv::Backend> b
   return nullptr;
 }
 
-std::optional<HeadlessRun> play_headless(const portdrv::Config& config, const std::vector<std::string>& backends) {
+std::optional<HeadlessRun> play_headless(const portdrv::Config& config, const std::vector<std::string>& backends,
+                                         Announce announce) {
   program_ready = true;
   // Rewinding after the end would send the settings once more.
   seqinfo.auto_rewind = 0;
   for (const std::string& name : backends) {
     if (!is_built_backend(name)) continue;
-    auto owned = std::make_unique<portdrv::TapBackend>(portdrv::make_backend(name));
+    std::unique_ptr<portdrv::Backend> backend = make_tool_backend(name);
+    if (!backend) continue;
+    auto owned = std::make_unique<portdrv::TapBackend>(std::move(backend));
     portdrv::TapBackend& tap = *owned;
     NotificationQueue queue;
     const std::unique_ptr<portdrv::Driver> driver = open_driver(std::move(owned), config, queue);
     if (!driver) continue;
+    if (announce == Announce::Backend) announce_backend();
     Nanos tick0, stop_time;
     const bool played = run(tap, queue, tick0, stop_time);
+    const bool lost = driver->lost().has_value();
     port_close();
     if (!played) {
       std::fprintf(stderr, "orvanta-tool: %s: the transport did not start\n", name.c_str());
@@ -149,6 +164,7 @@ std::optional<HeadlessRun> play_headless(const portdrv::Config& config, const st
     }
     HeadlessRun result;
     result.backend = name;
+    result.lost = lost;
     result.length = Nanos{std::max<std::int64_t>(stop_time.ns - tick0.ns, 0)};
     result.messages = tap.tapped();
     for (auto& m : result.messages) m.when = Nanos{std::max<std::int64_t>(m.when.ns - tick0.ns, 0)};

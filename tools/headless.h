@@ -34,6 +34,10 @@ portdrv::Config read_tool_config();
 // True when the build has a backend called `name`; else says so.
 bool is_built_backend(const std::string& name);
 
+// The backend called `name`; null after saying on standard error why it
+// cannot be had (its module does not load).
+std::unique_ptr<portdrv::Backend> make_tool_backend(const std::string& name);
+
 // The backends to try in order: the one the command line named, or the
 // configured ones with the null backend last.
 std::vector<std::string> backends_to_try(const portdrv::Config& config, const std::string& named);
@@ -80,16 +84,22 @@ std::unique_ptr<portdrv::Driver> open_driver(std::unique_ptr<portdrv::Backend> b
 
 struct HeadlessRun {
   std::string backend;  // the backend that played
+  bool lost = false;    // it went away while playing (said on standard error)
   // Every message handed to the backend, in order, `when` counted from
   // tick 0 of the song (messages sent before the clock started count 0).
   std::vector<portdrv::TapBackend::Tapped> messages;
   portdrv::Nanos length;  // from tick 0 to the stop
 };
 
+// Whether a run names the backend that plays on standard error.
+enum class Announce { Backend, Nothing };
+
 // Tries the backends named, in order, until one opens; each that cannot
 // is reported with the driver's message and its reason. Nothing when none
-// opened. An interrupt (under CatchInterrupts) stops the run.
-std::optional<HeadlessRun> play_headless(const portdrv::Config& config, const std::vector<std::string>& backends);
+// opened. An interrupt (under CatchInterrupts) stops the run, and so does
+// the loss of the backend.
+std::optional<HeadlessRun> play_headless(const portdrv::Config& config, const std::vector<std::string>& backends,
+                                         Announce announce);
 
 // One capture line: microseconds since tick 0, the 1-based output, the
 // bytes in lower-case hex.

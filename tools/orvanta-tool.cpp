@@ -13,6 +13,7 @@
 // file could not be read or written, 2 for a wrong command line.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -22,6 +23,7 @@
 #include "files/filemenu.h"
 #include "files/loadfile.h"
 #include "files/midifile.h"
+#include "platform/portdrv/log.h"
 #include "song/host.h"
 #include "song/seq.h"
 #include "tools/commands.h"
@@ -58,6 +60,15 @@ const char* message_text(int id) {
   }
 }
 
+// Each line of `text` on standard error, after the program's name.
+void say_lines(const std::string& text) {
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    std::fprintf(stderr, "%s: %.*s\n", program, static_cast<int>(end - at), text.data() + at);
+    at = end + 1;
+  }
+}
+
 // Says every report on standard error; questions are answered No.
 class StderrReporter : public Reporter {
  public:
@@ -71,18 +82,17 @@ class StderrReporter : public Reporter {
         break;
       case ReportKind::Message:
       case ReportKind::Warning: {
-        // "orvanta-tool: FILE: TEXT (track N) (reason)", each part where it applies.
+        // "orvanta-tool: FILE: TEXT (track N) (reason)", each part where it
+        // applies, then the lines that follow the message's own text.
         std::string line = r.path.empty() ? "" : r.path + ": ";
-        const char* text = message_text(r.id);
-        line += text ? text : "message " + std::to_string(r.id);
+        if (const char* text = message_text(r.id)) line += text;
+        else if (r.id != 0) line += "message " + std::to_string(r.id);
         if (r.track > 0) line += " (track " + std::to_string(r.track) + ")";
         if (r.error != 0) line += std::string(" (") + std::strerror(r.error) + ")";
-        std::fprintf(stderr, "%s: %s\n", program, line.c_str());
+        if (!line.empty()) std::fprintf(stderr, "%s: %s\n", program, line.c_str());
+        say_lines(r.text);
         break;
       }
-      case ReportKind::Notice:
-        std::fprintf(stderr, "%s: %s\n", program, r.text.c_str());
-        break;
       case ReportKind::InternalError:
       case ReportKind::Assertion:
         std::fprintf(stderr, "%s: internal error in %s, line %d %s\n", program, r.module.c_str(),
@@ -97,7 +107,7 @@ class StderrReporter : public Reporter {
 
 void print_usage(std::FILE* out) {
   std::fprintf(out,
-               "usage: %s dump FILE\n"
+               "usage: %s [--verbose] dump FILE\n"
                "       %s convert [--merge] [--no-tempo] [--no-meter] [--selected] IN OUT\n",
                program, program);
   std::fprintf(out, "       %s play FILE [--backend NAME] [--connect [N=]PORT]... [--capture OUT.tsv]\n", program);
@@ -222,6 +232,13 @@ int convert_command(int argc, char** argv) {
 bool orv::tool::load_song_or_midi(const std::string& path) { return load(path); }
 
 int main(int argc, char** argv) {
+  // --verbose, anywhere: the libraries under the driver say what they have to.
+  const auto end = std::remove_if(argv + 1, argv + argc, [](const char* a) { return std::strcmp(a, "--verbose") == 0; });
+  if (end != argv + argc) {
+    orv::portdrv::set_verbose(true);
+    argc = static_cast<int>(end - argv);
+    argv[argc] = nullptr;
+  }
   StderrReporter reporter;
   install_reporter(&reporter);
   build_seqdefault();

@@ -96,7 +96,7 @@ int play_command(int argc, char** argv) {
   std::optional<HeadlessRun> run;
   {
     const CatchInterrupts catching;
-    run = play_headless(config, backends_to_try(config, backend));
+    run = play_headless(config, backends_to_try(config, backend), Announce::Backend);
   }
   if (!run) return 1;
   if (out.is_open()) {
@@ -107,7 +107,7 @@ int play_command(int argc, char** argv) {
       return 1;
     }
   }
-  return 0;
+  return run->lost ? 1 : 0;
 }
 
 }  // namespace orv::tool

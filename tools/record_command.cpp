@@ -8,8 +8,10 @@
 // ALSA port to the input by name, instead of the configured links; it may
 // be given more than once. An interrupt ends the take early; it is kept.
 // A take larger than the track holds goes on in the next free tracks or,
-// without those, to a MIDI file beside the song; the song is saved and the
-// status is 1 all the same, since the take is not where it was asked for.
+// without those, to a MIDI file beside the song; the loss of the backend (a
+// JACK server that stops) keeps the take so far. The song is saved in each
+// case, and the status is 1 all the same: the take is not whole, or not
+// where it was asked for, and so it is when incoming messages were lost.
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -131,16 +133,19 @@ portdrv::Config config_for(const Options& o) {
   return config;
 }
 
+enum class Take { None, Whole, Short };
+
 // Opens the driver on the first backend that starts, records, and closes.
-// False when nothing could record.
-bool record_take(const Options& o, const portdrv::Config& config) {
+// Short when the backend was lost or input could not be kept.
+Take record_take(const Options& o, const portdrv::Config& config) {
   for (const std::string& name : backends_to_try(config, o.backend)) {
-    std::unique_ptr<portdrv::Backend> backend = portdrv::make_backend(name);
+    std::unique_ptr<portdrv::Backend> backend = make_tool_backend(name);
     if (!backend) continue;
     portdrv::Backend& used = *backend;
     NotificationQueue queue;
     const std::unique_ptr<portdrv::Driver> driver = open_driver(std::move(backend), config, queue);
     if (!driver) continue;
+    announce_backend();
     Loop loop(queue, used);
     queue.pump();
     select_only_track(o.track - 1);
@@ -155,11 +160,15 @@ bool record_take(const Options& o, const portdrv::Config& config) {
     }
     // A driver that never said it stopped still ends the take.
     if (recording) finish_recording();
+    const bool lost = driver->lost().has_value();
     port_close();
-    if (!started) std::fprintf(stderr, "orvanta-tool: %s: the transport did not start\n", name.c_str());
-    return started;
+    if (!started) {
+      std::fprintf(stderr, "orvanta-tool: %s: the transport did not start\n", name.c_str());
+      return Take::None;
+    }
+    return lost || lost_input_of_take() > 0 ? Take::Short : Take::Whole;
   }
-  return false;
+  return Take::None;
 }
 
 }  // namespace
@@ -181,19 +190,18 @@ int record_command(int argc, char** argv) {
   program_ready = true;
   // Rewinding after the stop would only send the settings once more.
   seqinfo.auto_rewind = 0;
-  bool recorded = false;
+  Take take = Take::None;
   {
     const CatchInterrupts catching;
-    recorded = record_take(o, config);
+    take = record_take(o, config);
   }
   program_ready = false;
   install_record_views(nullptr);
   install_song_events(nullptr);
   install_reporter(&tool_reporter);
-  if (!recorded) return 1;
+  if (take == Take::None) return 1;
   std::printf("track %d holds %u events\n", o.track, patinfo[o.track - 1].num_events() - 1);
-  // A take that went beyond its track is kept, but not where it was asked for.
-  return save_song_file(o.file) && !last_take_overflow().happened() ? 0 : 1;
+  return save_song_file(o.file) && take == Take::Whole && !last_take_overflow().happened() ? 0 : 1;
 }
 
 }  // namespace orv::tool

@@ -25,7 +25,7 @@ int render_command(int argc, char** argv) {
   portdrv::Config config = portdrv::read_config(portdrv::default_config_path());
   // Every port a track may name reaches the one synthesizer.
   config.setup.outputs.resize(16);
-  const auto run = play_headless(config, {"virtual"});
+  const auto run = play_headless(config, {"virtual"}, Announce::Nothing);
   if (!run) return 1;
 
   std::vector<portdrv::TimedMessage> messages;

@@ -11,7 +11,13 @@
 //
 // Each backend lives in a folder of its own and gives a stable `name` (the
 // configuration file's word for it) and a `display_name` (for the setup
-// program). This header includes no JACK, ALSA or FluidSynth header.
+// program). This header includes no JACK, ALSA or FluidSynth header: the
+// backends that need those libraries are modules of their own, loaded when
+// the backend is asked for (module.h).
+//
+// A backend that loses its server while it plays (a JACK server that
+// stops) says so through `lost()`, and wakes the timing thread; the driver
+// then stops playing on it and the program falls back to another.
 //
 // The driver spells the lifecycle once: it calls the protected steps in the
 // order start, (now, wait_until, deliver, ...), stop, and never after stop.
@@ -66,7 +72,13 @@ class Backend {
   virtual std::string_view name() const = 0;
   virtual std::string_view display_name() const = 0;
   // The name other programs see for output `index`, after start.
-  virtual std::string port_name(int output) const;
+  virtual std::string port_name(int /*output*/) const { return {}; }
+  // Where the music goes, in a few words for the user (after start):
+  // "audio to pulseaudio", "JACK server default, output 1 not linked".
+  virtual std::string output_description() const { return {}; }
+  // Why the backend can no longer play ("the JACK server stopped"); empty
+  // while it can. Callable from any thread.
+  virtual std::string lost() const { return {}; }
 
  protected:
   friend class DriverCore;
@@ -90,11 +102,12 @@ class Backend {
   virtual void deliver(int output, std::span<const std::uint8_t> message, Nanos when) = 0;
   // A short click from the machine itself. Backends without a sound of
   // their own drop it.
-  virtual void speaker_click(bool accent, Nanos when);
+  virtual void speaker_click(bool /*accent*/, Nanos /*when*/) {}
 };
 
-// A backend by its configuration name; null for a name we do not build.
-std::unique_ptr<Backend> make_backend(std::string_view name);
+// A backend by its configuration name; null, with the reason in `why` when
+// given, for a name we do not build or a module that cannot be loaded.
+std::unique_ptr<Backend> make_backend(std::string_view name, std::string* why = nullptr);
 // The configuration names of the backends this build has, in the order the
 // driver tries them by default.
 std::vector<std::string_view> backend_names();

@@ -21,6 +21,7 @@
 #include <bitset>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -78,12 +79,15 @@ class DriverCore : public InputHandler {
   // Program's thread.
   Handle open(NotificationSink& sink, StreamMode mode, InputBuffer* input, OutputBuffer* output);
   void close(Handle handle);
+  bool fall_back();
+  bool reconnect();
   // Hands the command to the timing thread and waits until it is done.
   bool run(Command command, std::int64_t argument = 0);
   Stream* stream(Handle handle);
   bool running() const { return params_[PARAM_RUNNING].load() != 0; }
   bool any_open() const { return streams_[0].open || streams_[1].open; }
   void wake() { backend_->wake(); }
+  Backend* backend() const { return backend_; }
   // Rebuilds the tempo map from the attached conductor or the parameters
   // and hands it to the timing thread; `override_bpm` > 0 puts that tempo in
   // force from the current position.
@@ -95,9 +99,8 @@ class DriverCore : public InputHandler {
   void received(int input, std::span<const std::uint8_t> message, Nanos when) override;
 
   DriverOptions options_;
-  std::unique_ptr<Backend> backend_;
-  bool given_backend_;
   std::vector<BackendFailure> failures_;
+  std::optional<BackendFailure> lost_;  // since open, until a reconnect
   Error error_ = Error::None;
   std::array<Stream, 2> streams_;  // sequencer, immediate
   int map_owner_ = -1;             // stream whose conductor plays
@@ -109,6 +112,9 @@ class DriverCore : public InputHandler {
   std::atomic<bool> acked_{true};
   std::atomic<std::uint32_t> acks_{0};
   std::atomic<ticks_t> position_tick_{0};
+  // Incoming messages per stream and input that found no room on their
+  // way to the stream's input ring, since the transport started.
+  std::array<std::array<std::atomic<std::uint32_t>, MAX_PORTS>, 2> input_lost_{};
 
  private:
   // What the timing thread knows of a stream.
@@ -120,6 +126,23 @@ class DriverCore : public InputHandler {
     std::deque<std::pair<std::vector<std::uint8_t>, bool>> owed;
     std::size_t owed_bytes = 0;
   };
+
+  // The backends in the order they are tried: the configured ones, or the
+  // one given; null last.
+  std::vector<std::string> backends_to_try() const;
+  // Starts the first of backends_to_try()[first, end) that starts, saying
+  // in failures_ why each before it did not.
+  bool start_backend(std::size_t first, std::size_t end);
+  // Stops the timing thread, then the backend in use.
+  void stop_backend();
+  void start_thread();
+  bool restart_from(std::size_t first);
+
+  std::unique_ptr<Backend> given_;  // by the caller, kept for the driver's life
+  std::unique_ptr<Backend> made_;   // from the configuration, while in use
+  Backend* backend_ = nullptr;      // in use: given_ or made_; null while closed
+  std::size_t backend_index_ = 0;   // in backends_to_try()
+  std::size_t lost_index_ = 0;
 
   // Timing thread.
   void thread_main();
@@ -161,6 +184,7 @@ class DriverCore : public InputHandler {
 
   // Everything below belongs to the timing thread.
   std::array<Live, 2> live_;
+  bool lost_seen_ = false;  // the backend said it was lost
   std::unique_ptr<TempoMap> map_;
   bool running_ = false;
   bool moving_ = false;            // the song clock runs (internal, or a clock arrived)

@@ -83,9 +83,6 @@ const char* describe(Error error) {
   return "unknown error";
 }
 
-std::string Backend::port_name(int) const { return {}; }
-void Backend::speaker_click(bool, Nanos) {}
-
 // ---------------------------------------------------------- entry reader
 
 bool EntryReader::next(Ring ring, Entry& entry, std::vector<std::uint8_t>& sysex) {
@@ -138,8 +135,7 @@ bool EntryReader::next(Ring ring, Entry& entry, std::vector<std::uint8_t>& sysex
 
 // ------------------------------------------------------- program's thread
 
-DriverCore::DriverCore(DriverOptions options)
-    : options_(std::move(options)), backend_(std::move(options_.backend)), given_backend_(backend_ != nullptr) {
+DriverCore::DriverCore(DriverOptions options) : options_(std::move(options)), given_(std::move(options_.backend)) {
   if (options_.resolution == 0) options_.resolution = 480;
   params_[PARAM_INPUTS] = static_cast<std::int32_t>(options_.config.setup.inputs.size());
   params_[PARAM_OUTPUTS] = static_cast<std::int32_t>(options_.config.setup.outputs.size());
@@ -173,39 +169,15 @@ Handle DriverCore::open(NotificationSink& sink, StreamMode mode, InputBuffer* in
 
   if (!any_open()) {
     failures_.clear();
-    if (given_backend_) {
-      if (const std::string why = backend_->start(options_.config.setup, *this); !why.empty()) {
-        failures_.push_back({std::string(backend_->name()), why});
-        error_ = Error::NoBackend;
-        return 0;
-      }
-    } else {
-      std::vector<std::string> names = options_.config.backends;
-      if (std::find(names.begin(), names.end(), "null") == names.end()) names.push_back("null");
-      for (const std::string& name : names) {
-        std::unique_ptr<Backend> b = make_backend(name);
-        if (!b) {
-          failures_.push_back({name, "not built into this program"});
-          continue;
-        }
-        const std::string why = b->start(options_.config.setup, *this);
-        if (why.empty()) {
-          backend_ = std::move(b);
-          break;
-        }
-        failures_.push_back({name, why});
-      }
-    }
-    if (!backend_) {
+    lost_.reset();
+    // A backend given by the caller is the only one tried at open.
+    if (!start_backend(0, given_ ? 1 : SIZE_MAX)) {
       error_ = Error::NoBackend;
       return 0;
     }
-    sounding_.assign(options_.config.setup.outputs.size(), {});
     map_ = std::make_unique<TempoMap>(options_.resolution, 120, 4, 480);
     running_ = false;
-    command_seq_ = 0;
-    done_seq_ = 0;
-    thread_ = std::thread([this] { thread_main(); });
+    start_thread();
   }
   Stream& s = streams_[stream_index(mode)];
   s = Stream{true, &sink, input, output, nullptr};
@@ -214,17 +186,93 @@ Handle DriverCore::open(NotificationSink& sink, StreamMode mode, InputBuffer* in
   return FIRST_HANDLE + stream_index(mode);
 }
 
+std::vector<std::string> DriverCore::backends_to_try() const {
+  if (given_) return {std::string(given_->name()), "null"};
+  std::vector<std::string> names = options_.config.backends;
+  if (std::find(names.begin(), names.end(), "null") == names.end()) names.push_back("null");
+  return names;
+}
+
+bool DriverCore::start_backend(std::size_t first, std::size_t end) {
+  const std::vector<std::string> names = backends_to_try();
+  for (std::size_t i = first; i < std::min(end, names.size()); ++i) {
+    std::string why;
+    std::unique_ptr<Backend> made;
+    Backend* b = nullptr;
+    if (given_ && i == 0) {
+      b = given_.get();
+    } else if ((made = make_backend(names[i], &why))) {
+      b = made.get();
+    }
+    if (b) why = b->start(options_.config.setup, *this);
+    if (b && why.empty()) {
+      made_ = std::move(made);
+      backend_ = b;
+      backend_index_ = i;
+      sounding_.assign(options_.config.setup.outputs.size(), {});
+      return true;
+    }
+    failures_.push_back({names[i], why});
+  }
+  return false;
+}
+
+void DriverCore::stop_backend() {
+  run(Command::Quit);
+  thread_.join();
+  backend_->stop();
+  backend_ = nullptr;
+  made_.reset();
+}
+
+void DriverCore::start_thread() {
+  command_seq_ = 0;
+  done_seq_ = 0;
+  lost_seen_ = false;
+  thread_ = std::thread([this] { thread_main(); });
+}
+
+// After a loss: the backends after the lost one, as at open, or the lost
+// one again and those after it (reconnect).
+bool DriverCore::restart_from(std::size_t first) {
+  stop_backend();
+  if (!start_backend(first, SIZE_MAX)) return false;
+  start_thread();
+  run(Command::Streams);
+  publish_map();
+  return true;
+}
+
+bool DriverCore::fall_back() {
+  if (!any_open()) return false;
+  const std::string why = backend_->lost();
+  if (why.empty()) return false;
+  lost_ = BackendFailure{std::string(backend_->name()), why};
+  lost_index_ = backend_index_;
+  failures_.assign(1, *lost_);
+  // The null backend, last in every list, always starts.
+  return restart_from(lost_index_ + 1);
+}
+
+bool DriverCore::reconnect() {
+  if (!any_open() || running() || !lost_) return false;
+  const std::vector<BackendFailure> failures = failures_;
+  failures_.clear();
+  if (restart_from(lost_index_) && backend_index_ == lost_index_) {
+    lost_.reset();
+    return true;
+  }
+  failures_ = failures;
+  return false;
+}
+
 void DriverCore::close(Handle handle) {
   Stream* s = stream(handle);
   if (!s) return;
   const int index = handle - FIRST_HANDLE;
   if (!streams_[1 - index].open) {
     run(Command::Stop);
-    run(Command::Quit);
-    thread_.join();
-    backend_->stop();
-    // A backend given by the caller is kept for the next open.
-    if (!given_backend_) backend_.reset();
+    stop_backend();
     *s = Stream{};
     map_owner_ = -1;
     return;
@@ -282,7 +330,10 @@ void DriverCore::post_main(unsigned msg, std::uintptr_t wparam, std::intptr_t lp
 }
 
 void DriverCore::received(int input, std::span<const std::uint8_t> message, Nanos when) {
-  if (!message.empty()) input_fifo_.push(input, when, message);
+  if (message.empty() || input_fifo_.push(input, when, message)) return;
+  // No stream gets it.
+  if (input >= 0 && input < MAX_PORTS)
+    for (auto& lost : input_lost_) lost[input].fetch_add(1, std::memory_order_relaxed);
 }
 
 // --------------------------------------------------------- timing thread
@@ -301,6 +352,12 @@ void DriverCore::thread_main() {
       continue;
     }
     const Nanos now = backend_->now();
+    if (!lost_seen_ && !backend_->lost().empty()) {
+      // Nothing more goes to it; the program falls back to another.
+      lost_seen_ = true;
+      post_thread(NOTIFY_BACKEND_LOST, 0, 0);
+      if (running_) halt(now, true);
+    }
     take_input(now);
     play_immediate(now);
     Nanos next = now.after(backend_->poll_interval());
@@ -356,6 +413,7 @@ bool DriverCore::carry_out(Command command, std::int64_t argument) {
     }
     case Command::Start:
       if (running_) return true;
+      if (lost_seen_) return false;
       begin(now);
       return true;
     case Command::Stop:
@@ -434,6 +492,9 @@ void DriverCore::set_rate(Nanos now, std::int64_t num, std::int64_t den) {
 }
 
 void DriverCore::begin(Nanos now) {
+  // Input lost while stopped belongs to no run.
+  for (auto& stream : input_lost_)
+    for (auto& n : stream) n.store(0, std::memory_order_relaxed);
   running_ = true;
   params_[PARAM_RUNNING] = 1;
   params_[PARAM_SPEED] = SPEED_NORMAL;
@@ -502,11 +563,17 @@ void DriverCore::halt(Nanos now, bool notify) {
   seq_reader_.forget();
   mtc_locked_ = false;
   silence(now, false);
-  if (notify) post_thread(NOTIFY_STOPPED, 0, 0);
+  if (!notify) return;
+  // What each stream lost of its input during the run, before the stop.
+  for (std::size_t i = 0; i < live_.size(); ++i)
+    for (int input = 0; input < MAX_PORTS; ++input)
+      if (const std::uint32_t n = input_lost_[i][input].exchange(0); n > 0 && live_[i].input)
+        post(live_[i].sink, NOTIFY_INPUT_LOST, static_cast<std::uintptr_t>(input), n);
+  post_thread(NOTIFY_STOPPED, 0, 0);
 }
 
 void DriverCore::deliver(int output, std::span<const std::uint8_t> message, Nanos when) {
-  if (output < 0 || output >= static_cast<int>(sounding_.size()) || message.empty()) return;
+  if (lost_seen_ || output < 0 || output >= static_cast<int>(sounding_.size()) || message.empty()) return;
   const std::uint8_t kind = message[0] & 0xF0;
   if ((kind == 0x80 || kind == 0x90) && message.size() >= 3) {
     auto& notes = sounding_[output][message[0] & 0x0F];
@@ -516,6 +583,13 @@ void DriverCore::deliver(int output, std::span<const std::uint8_t> message, Nano
 }
 
 void DriverCore::silence(Nanos now, bool all_channels) {
+  if (lost_seen_) {
+    // No path to the notes is left.
+    for (auto& output : sounding_)
+      for (auto& notes : output) notes.reset();
+    click_off_pending_ = false;
+    return;
+  }
   if (click_off_pending_) {
     const std::uint8_t off[3] = {CLICK_STATUS, click_off_note_, 0};
     backend_->deliver(0, off, now);
@@ -717,8 +791,13 @@ void DriverCore::write_input(int input, std::span<const std::uint8_t> message, N
                                      static_cast<std::uint8_t>(tick >> 8), static_cast<std::uint8_t>(tick >> 16),
                                      static_cast<std::uint8_t>(tick >> 24)};
   };
-  for (Live& s : live_) {
-    if (!s.input || s.owed_bytes + message.size() + 12 > OWED_LIMIT) continue;
+  for (std::size_t stream = 0; stream < live_.size(); ++stream) {
+    Live& s = live_[stream];
+    if (!s.input) continue;
+    if (s.owed_bytes + message.size() + 12 > OWED_LIMIT) {
+      if (input >= 0 && input < MAX_PORTS) input_lost_[stream][input].fetch_add(1, std::memory_order_relaxed);
+      continue;
+    }
     if (message[0] == SYSEX) {
       s.owed.emplace_back(header(SYSEX), false);
       std::vector<std::uint8_t> data;
@@ -848,8 +927,19 @@ void Driver::close(Handle handle) { core_->close(handle); }
 Error Driver::last_error() const { return core_->error_; }
 const std::vector<BackendFailure>& Driver::backend_failures() const { return core_->failures_; }
 std::string_view Driver::backend_name() const {
-  return core_->any_open() ? core_->backend_->name() : std::string_view();
+  return core_->any_open() ? core_->backend()->name() : std::string_view();
 }
+
+std::string Driver::describe_backend() const {
+  if (!core_->any_open()) return {};
+  const Backend& b = *core_->backend();
+  const std::string output = b.output_description();
+  return std::string(b.name()) + " (" + std::string(b.display_name()) + ")" + (output.empty() ? "" : ": " + output);
+}
+
+const std::optional<BackendFailure>& Driver::lost() const { return core_->lost_; }
+bool Driver::fall_back() { return core_->fall_back(); }
+bool Driver::reconnect() { return core_->reconnect(); }
 
 std::int32_t Driver::get_parameter(int number) const {
   return number >= 0 && number < NUM_PARAMS ? core_->params_[number].load() : 0;
@@ -873,7 +963,7 @@ bool Driver::set_parameter(int number, std::int32_t value) {
 int Driver::output_name(int output, std::string& name) const {
   const auto& outputs = core_->options_.config.setup.outputs;
   if (output < 0 || output >= static_cast<int>(outputs.size())) return -1;
-  name = core_->backend_ ? core_->backend_->port_name(output) : std::string();
+  name = core_->backend() ? core_->backend()->port_name(output) : std::string();
   if (name.empty()) name = outputs[output].name;
   if (name.empty()) name = "Output " + std::to_string(output + 1);
   return output;

@@ -33,12 +33,18 @@
 // below changes, by a call or by the driver itself (tempo and meter from the
 // conductor, fast forward, normal speed).
 //
+// Incoming messages that find no room on their way to a stream's input
+// ring (a flood faster than the program reads) are dropped and counted per
+// stream and input; each stop posts NOTIFY_INPUT_LOST for every input that
+// lost any since the start, before NOTIFY_STOPPED.
+//
 // Every call is made on one thread, the program's. A failing call returns
 // 0, false or an invalid handle, and last_error() tells why.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,8 +64,10 @@ enum Notification : unsigned {
   NOTIFY_STOPPED = 0x1112,
   NOTIFY_POSITION = 0x1113,  // lparam = position in ticks
   NOTIFY_BEAT = 0x1114,      // a beat began; parameter 6 has the position
+  NOTIFY_INPUT_LOST = 0x1115,  // at a stop: wparam = input, lparam = messages lost since the start
   NOTIFY_IDLE = 0x1122,      // after reset
   NOTIFY_LOCATED = 0x1123,   // lparam = position in ticks
+  NOTIFY_BACKEND_LOST = 0x1124,  // the backend went away: call fall_back()
   NOTIFY_TEMPO_MAP_TAKEN = 0x1181,
   NOTIFY_PARAMETER = 0x1190,  // wparam = parameter (or a code below), lparam = value
 };
@@ -143,10 +151,31 @@ class Driver {
   void close(Handle handle);
 
   Error last_error() const;
-  // Backends tried and failed at the first open, in order.
+  // Backends tried and failed at the first open, in order; after a fall
+  // back, the one lost first, then those that could not start instead.
   const std::vector<BackendFailure>& backend_failures() const;
   // Configuration name of the backend in use ("" while closed).
   std::string_view backend_name() const;
+  // The backend in use for the user: its name, display name and where the
+  // music goes ("synth (Built-in synthesizer (General MIDI)): audio to
+  // pulseaudio"); "" while closed.
+  std::string describe_backend() const;
+
+  // A backend can be lost while open (a JACK server that stops). The
+  // timing thread notices within a millisecond, plays nothing more on it,
+  // posts NOTIFY_BACKEND_LOST and then stops a running transport as stop()
+  // does (NOTIFY_STOPPED). The program then calls fall_back(): the lost
+  // backend is closed and the next one of the configuration after it is
+  // started as at open (null last; after a backend given in DriverOptions,
+  // null), with the streams, rings and parameters kept. False when no
+  // backend was lost.
+  bool fall_back();
+  // The backend lost, and why, from the fall back until a reconnect.
+  const std::optional<BackendFailure>& lost() const;
+  // While stopped after a fall back: tries the lost backend again (its
+  // server may be back). True when it plays again; otherwise the driver
+  // plays on where it fell back to.
+  bool reconnect();
 
   // Parameters (orv::DriverParam): 0 inputs, 1 outputs (read-only);
   // 3 sync; 5 echo on; 6 position in 1920ths of a whole note (read-only);

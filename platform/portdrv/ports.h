@@ -18,6 +18,15 @@ struct PortList {
   std::string problem;                    // why nothing could be listed, if so
 };
 
+// " to A, B" for a port linked to A and B, " not linked" for one linked to
+// none: how output_description() tells the user where a port goes.
+inline std::string links_text(const std::vector<std::string>& links) {
+  if (links.empty()) return " not linked";
+  std::string text = " to ";
+  for (std::size_t i = 0; i < links.size(); ++i) text += (i ? ", " : "") + links[i];
+  return text;
+}
+
 // Asks the backend's server now (JACK's named in `setup.server`); the
 // backends that have no ports of others to link give empty lists.
 PortList list_ports(std::string_view backend, const BackendSetup& setup);

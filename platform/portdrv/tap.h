@@ -26,6 +26,8 @@ class TapBackend : public Backend {
   std::string_view name() const override { return inner_->name(); }
   std::string_view display_name() const override { return inner_->display_name(); }
   std::string port_name(int output) const override { return inner_->port_name(output); }
+  std::string output_description() const override { return inner_->output_description(); }
+  std::string lost() const override { return inner_->lost(); }
 
   Backend& inner() { return *inner_; }
   // The inner backend's clock, from any thread (only while started).

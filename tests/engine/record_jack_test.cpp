@@ -1,8 +1,14 @@
-// Recording end to end through a real JACK server: the test starts
-// `jackd -d dummy`, and while the engine records on the jack backend a
-// client of the test's own plays a known phrase into the engine's input,
-// each message at a frame of its choosing. The kept take must hold every
-// message at the tick of the frame it was sent at, within one tick.
+// The engine end to end through a real JACK server the test starts
+// (`jackd -d dummy`).
+//
+// Recording: while the engine records on the jack backend a client of the
+// test's own plays a known phrase into the engine's input, each message at
+// a frame of its choosing. The kept take must hold every message at the
+// tick of the frame it was sent at, within one tick.
+//
+// A server killed while the song plays: the transport stops and the loss
+// is said within a second, the driver falls back, and Play reconnects once
+// the server runs again.
 //
 // Tick 0 is found in frames by a marker note the song plays at tick 0 to a
 // second client of the test. The phrase client feeds the engine's input
@@ -193,6 +199,78 @@ TEST_F(RecordJackTest, EveryNoteLandsWithinATickOfWhenItWasSent) {
   std::printf("%zu messages recorded, worst %lld ticks from the tick they were sent in (period %u frames)\n",
               clients.messages.size(), static_cast<long long>(worst), kPeriod);
   RecordProperty("worst_deviation_ticks", std::to_string(worst));
+}
+
+// What the transport showed.
+struct PressedLog : TransportViews {
+  void show_pressed(TransportButton b) override { pressed.push_back(b); }
+  std::vector<TransportButton> pressed;
+};
+
+TEST_F(RecordJackTest, AKilledServerStopsTheSongSaysSoAndPlayReconnectsWhenItIsBack) {
+  auto server = std::make_unique<DummyJack>(kRate, 256);
+  if (!server->open_client("watcher")) GTEST_SKIP() << "JACK cannot run here: jackd -d dummy did not start";
+  portdrv::DriverOptions options;
+  options.config.backends = {"jack", "nosuch"};
+  options.config.setup.server = server->name();
+  options.config.setup.outputs = {portdrv::PortSpec{"out", {}}};
+  options.config.setup.inputs = {};
+  portdrv::Driver driver(std::move(options));
+  NotificationQueue queue;
+  KeepTake reporter;
+  EngineOpen engine(reporter);
+  PressedLog views;
+  install_transport_views(&views);
+  ASSERT_TRUE(port_open(driver, queue));
+  ASSERT_EQ(driver.backend_name(), "jack");
+  program_ready = true;
+  queue.pump();
+  // A note on every beat for a minute.
+  std::vector<EVENT>& events = patinfo[0].events;
+  events.clear();
+  for (ticks_t beat = 0; beat < 120; ++beat) {
+    events.push_back(note_on(beat * 480, 60));
+    events.push_back(note_off(beat * 480 + 240, 60));
+  }
+  events.push_back(end_marker(120 * 480));
+
+  transport_key(TransportKey::Play);
+  ASSERT_TRUE(is_running());
+  pump_until(queue, 300ms, [] { return false; });
+  ASSERT_TRUE(is_running());
+  ASSERT_TRUE(reporter.reports.empty());
+
+  server->kill_server();
+  const auto killed = std::chrono::steady_clock::now();
+  ASSERT_TRUE(pump_until(queue, 5s, [&] { return !is_running() && !reporter.reports.empty(); }));
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - killed);
+  EXPECT_LT(took, 1s);
+  std::printf("the loss was said and the transport stopped %lld ms after the server was killed\n",
+              static_cast<long long>(took.count()));
+  RecordProperty("loss_said_after_ms", std::to_string(took.count()));
+  ASSERT_EQ(reporter.reports.size(), 1u);
+  EXPECT_EQ(reporter.reports[0].id, 112);
+  EXPECT_EQ(reporter.reports[0].text,
+            "jack: the JACK server stopped\n"
+            "nosuch: not built into this program\n"
+            "MIDI plays through null (No MIDI (silence)): nothing is heard.");
+  ASSERT_FALSE(views.pressed.empty());
+  EXPECT_EQ(views.pressed.back(), TransportButton::Stop);
+  EXPECT_EQ(driver.backend_name(), "null");
+
+  // The server runs again: Play plays through it, without a new open.
+  const std::string name = server->name();
+  server.reset();
+  server = std::make_unique<DummyJack>(kRate, 256, name);
+  ASSERT_NE(server->open_client("watcher"), nullptr);
+  transport_key(TransportKey::Play);
+  EXPECT_EQ(driver.backend_name(), "jack");
+  EXPECT_TRUE(is_running());
+  transport_key(TransportKey::Stop);
+  ASSERT_TRUE(pump_until(queue, 2s, [] { return !is_running(); }));
+  EXPECT_EQ(reporter.reports.size(), 1u);
+  install_transport_views(nullptr);
+  port_close();
 }
 
 }  // namespace

@@ -270,6 +270,62 @@ TEST_F(RecordTest, PauseAndResumeKeepOneTakeAskedAboutOnceAtTheEnd) {
   EXPECT_EQ(notes, (std::vector<std::pair<ticks_t, int>>{{96, 60}, {192, 62}, {288, 64}}));
 }
 
+// Far more input than the driver can hold for a reader that comes every
+// 5 ms: 5000 messages at once (more than the backend's queue to the timing
+// thread holds), then 1000 a tick for 15 ticks (more than it owes the ring).
+// What the take keeps and what was lost add up to what came, and the
+// take's end says how many were lost, before the question.
+TEST_F(RecordTest, InputTooFastToKeepIsCountedAndSaidAtTheTakesEnd) {
+  start_take(0);
+  int sent = 0;
+  for (ticks_t tick = 48; tick < 64; ++tick)
+    for (int i = 0; i < (tick == 48 ? 5000 : 1000); ++i, ++sent)
+      // Note-offs, so that the take adds no closing note-offs of its own.
+      inject_at_tick(tick, bytes({0x80 | (sent % 16), sent % 128, sent / 128 % 128}));
+  play(1500);
+  stop_take();
+  const std::size_t kept = track_events(0).size() - 1;
+  const std::uint64_t lost = lost_input_of_take();
+  EXPECT_GT(lost, 0u);
+  EXPECT_GT(kept, 0u);
+  EXPECT_EQ(kept + lost, static_cast<std::uint64_t>(sent));
+  const auto said = reports_of(ReportKind::Message);
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_EQ(said[0].id, 0);
+  EXPECT_EQ(said[0].text, std::to_string(lost) + " incoming messages were lost on input 1.");
+  EXPECT_EQ(answers.questions, std::vector<std::string>{"Save recording?"});
+
+  // The next take starts counting again.
+  start_take(1);
+  inject_at_tick(48, bytes({0x90, 60, 100}));
+  play(100);
+  stop_take();
+  EXPECT_EQ(lost_input_of_take(), 0u);
+  EXPECT_EQ(reports_of(ReportKind::Message).size(), 1u);
+}
+
+// A take paused when the backend goes away has no stop to come: it ends
+// there and is kept, and the loss is said.
+TEST_F(RecordTest, ALostBackendEndsAPausedTake) {
+  start_take(0);
+  inject_at_tick(96, bytes({0x90, 60, 100}));
+  play(200);
+  transport_key(TransportKey::Pause);
+  pump();
+  ASSERT_TRUE(paused);
+  backend->lose("its server stopped");
+  play(10);
+  EXPECT_FALSE(recording);
+  EXPECT_FALSE(paused);
+  EXPECT_EQ(answers.questions, std::vector<std::string>{"Save recording?"});
+  ASSERT_EQ(reports_of(ReportKind::Message).size(), 1u);
+  EXPECT_EQ(reports_of(ReportKind::Message)[0].id, 112);
+  std::vector<ticks_t> notes;
+  for (const EVENT& e : track_events(0))
+    if (e.is_note_on()) notes.push_back(e.time);
+  EXPECT_EQ(notes, std::vector<ticks_t>{96});
+}
+
 TEST_F(RecordTest, PunchWindowReplacesOnlyWhatStartsInsideIt) {
   // Window [bar 5, bar 9): ticks 7680..15359, both ends included.
   seqinfo.punch_enabled = 1;
@@ -443,7 +499,8 @@ class LargeTakeTest : public RecordTest {
   };
   std::vector<std::string> notices() const {
     std::vector<std::string> out;
-    for (const Report& r : reports_of(ReportKind::Notice)) out.push_back(r.text);
+    for (const Report& r : reports_of(ReportKind::Message))
+      if (r.id == 0) out.push_back(r.text);
     return out;
   }
   // Track `trk` as the take's settings: channel 3, port 1, patch 5, "Piano".
@@ -500,7 +557,7 @@ TEST_F(LargeTakeTest, WhatTheTrackCannotHoldGoesOnInTheNextFreeTrack) {
 
   EXPECT_EQ(notices(), std::vector<std::string>{"Take continued on track 3."});
   EXPECT_EQ(last_take_overflow().continued_on, std::vector<int>{2});
-  EXPECT_TRUE(reports_of(ReportKind::Message).empty());
+  EXPECT_EQ(reports_of(ReportKind::Message).size(), 1u) << "nothing said but the notice";
   const std::vector<EVENT> first = track_events(0), second = track_events(2);
   // Full but for a place a note-on and its note-off would not both fit.
   EXPECT_GE(first.size(), MAXEVENTS - 1);

@@ -236,6 +236,37 @@ TEST_F(TransportTest, SpacePausesAndResumesATakeThatEndsOnce) {
   install_record_hooks(nullptr);
 }
 
+// The backend goes away while the song plays (its server stopped): the
+// transport stops, message 112 says why and what plays now, and the next
+// Play finds the backend again.
+TEST_F(TransportTest, ALostBackendStopsTheTransportSaysWhyAndPlayTakesItBack) {
+  load_track(0, {note_on(0, 60), note_off(240, 60), note_on(480, 62), note_off(720, 62), note_on(1920, 64),
+                 note_off(2160, 64)},
+             7680);
+  play_song(300);
+  backend->lose("its server stopped");
+  play(10);
+  EXPECT_FALSE(running());
+  ASSERT_FALSE(views.pressed.empty());
+  EXPECT_EQ(views.pressed.back(), TransportButton::Stop);
+  EXPECT_EQ(driver->backend_name(), "null");
+  const auto& reports = recorded_reports().reports;
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].id, 112);
+  EXPECT_EQ(reports[0].text, "virtual: its server stopped\nMIDI plays through null (No MIDI (silence)): nothing is heard.");
+
+  // Its server is back: Play plays on it again, from where it stopped.
+  const ticks_t stopped_at = curtime;
+  ASSERT_GT(stopped_at, 0u);
+  mark_start();
+  transport_key(TransportKey::Play);
+  EXPECT_EQ(driver->backend_name(), "virtual");
+  EXPECT_TRUE(running());
+  play(600);
+  EXPECT_FALSE(notes_heard().empty());
+  EXPECT_EQ(reports.size(), 1u);
+}
+
 TEST_F(TransportTest, PreviewSoundsForItsTimerAndEndsTheOneBefore) {
   struct Timer : PreviewTimer {
     void start(int ms) override { started.push_back(ms); }

@@ -173,6 +173,60 @@ TEST(Open, RealBackendsStartOrSayWhy) {
   }
 }
 
+// A backend lost while playing (its server went away): the driver says so,
+// stops, plays nothing more on it, falls back to null (after a backend
+// given in the options) and takes the lost one back once it starts again.
+TEST_F(Params, ALostBackendStopsTheSongFallsBackAndReconnects) {
+  for (int beat = 0; beat < 20; ++beat) {
+    put(0x90, static_cast<ticks_t>(beat) * 480, 60, 100);
+    put(0x80, static_cast<ticks_t>(beat) * 480 + 240, 60, 0);
+  }
+  put(DATA_END, 20 * 480);
+  ASSERT_TRUE(driver->start());
+  play_for(ms(1200));  // into the third beat's note
+  const std::size_t heard = sent_on(0).size();
+  ASSERT_EQ(heard, 5u);
+  clock->lose("the test's server stopped");
+  play_for(ms(1));
+  std::vector<unsigned> news;
+  for (const Posted& p : log)
+    if (p.msg == NOTIFY_BACKEND_LOST || p.msg == NOTIFY_STOPPED) news.push_back(p.msg);
+  EXPECT_EQ(news, (std::vector<unsigned>{NOTIFY_BACKEND_LOST, NOTIFY_STOPPED}));
+  EXPECT_EQ(driver->get_parameter(PARAM_RUNNING), 0);
+  // Nothing more goes to it, not even the note-off of the sounding note.
+  ASSERT_TRUE(driver->send(imm, make_event(0xC0, 0, 5), 0));
+  play_for(ms(10));
+  EXPECT_EQ(sent_on(0).size(), heard);
+  EXPECT_FALSE(driver->start());
+
+  ASSERT_TRUE(driver->fall_back());
+  EXPECT_EQ(driver->backend_name(), "null");
+  ASSERT_TRUE(driver->lost());
+  EXPECT_EQ(driver->lost()->reason, "the test's server stopped");
+  ASSERT_EQ(driver->backend_failures().size(), 1u);
+  EXPECT_EQ(driver->backend_failures()[0].backend, "virtual");
+  EXPECT_EQ(driver->describe_backend(), "null (No MIDI (silence)): nothing is heard");
+  EXPECT_FALSE(driver->fall_back());  // null is not lost
+
+  // Back on the backend, with the streams as they were: it plays again.
+  ASSERT_TRUE(driver->reconnect());
+  EXPECT_EQ(driver->backend_name(), "virtual");
+  EXPECT_FALSE(driver->lost());
+  EXPECT_FALSE(driver->reconnect());
+  clock->clear_sent();
+  ASSERT_TRUE(driver->locate(0));
+  Ring(seq_out).reset();
+  put(0x90, 0, 64, 90);
+  put(DATA_END, 480);
+  ASSERT_TRUE(driver->start());
+  play_for(ms(600));
+  // The note, and its note-off at the song's end.
+  ASSERT_EQ(sent_on(0).size(), 2u);
+  EXPECT_EQ(sent_on(0)[0].bytes, (std::vector<std::uint8_t>{0x90, 64, 90}));
+  EXPECT_EQ(sent_on(0)[1].bytes, (std::vector<std::uint8_t>{0x80, 64, 0}));
+  EXPECT_EQ(driver->get_parameter(PARAM_RUNNING), 0);
+}
+
 TEST_F(Params, TheLastOwnerOfTheTempoMapIsToldWhenAnotherTakesIt) {
   TEMPOBUF a{}, b{};
   a.entries[0].kind = COND_END;

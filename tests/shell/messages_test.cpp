@@ -74,7 +74,7 @@ TEST_F(MessagesTest, TheModelsReportsShowTheirBoxes) {
   file_message_box(MSG_WRITE_FAILED, "/songs/A.SNG", ENOSPC);
   file_message_box(MSG_CANT_OPEN_FILE, "/songs/B.MID", ENOENT);
   file_message_box(MSG_TOO_MANY_EVENTS, "/songs/C.MID", 0, 3);
-  notice_box("Take continued on tracks 2 and 3.");
+  message_box(0, "Take continued on tracks 2 and 3.");
 
   const struct {
     const char* text;

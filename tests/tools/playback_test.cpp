@@ -143,6 +143,24 @@ TEST_F(ToolPlayback, RenderLastsTheSongWithSoundWhereItPlaysAndSilenceElsewhere)
   }
 }
 
+// The libraries under the backends speak only with --verbose, each line
+// after the tool's name and the library's; without it the tool's own lines
+// are all there is. (No JACK server by that name runs, no audio device.)
+TEST_F(ToolPlayback, TheLibrariesMessagesShowOnlyWhenVerbose) {
+  const fs::path modules = fs::path(ORV_TOOL).parent_path();
+  if (!fs::exists(modules / "orvanta-backend-jack.so")) GTEST_SKIP() << "no jack backend in this build";
+  std::ofstream(dir / "orvanta" / "portdrv.conf") << "jack server = orvanta-no-such-server\n";
+  load_track(0, {note_on(0, 60), note_off(480, 60)}, 480);
+  const std::string song = save("quiet.sng");
+  ASSERT_EQ(tool("play " + song + " --backend jack"), 1);
+  EXPECT_EQ(errors, "orvanta-tool: Can't setup your MIDI port.\norvanta-tool: jack: no JACK server is running\n");
+  ASSERT_EQ(tool("--verbose play " + song + " --backend jack"), 1);
+  EXPECT_NE(errors.find("orvanta-tool: libjack: "), std::string::npos) << errors;
+  EXPECT_NE(errors.find("orvanta-tool: jack: no JACK server is running\n"), std::string::npos) << errors;
+  std::istringstream lines(errors);
+  for (std::string line; std::getline(lines, line);) EXPECT_EQ(line.rfind("orvanta-tool: ", 0), 0u) << line;
+}
+
 TEST_F(ToolPlayback, BadCommandLinesAndFilesFailClearly) {
   load_track(0, {note_on(0, 60), note_off(480, 60)}, 480);
   const std::string song = save("ok.sng");

@@ -5,18 +5,18 @@
 
 #include <array>
 
+#include "platform/portdrv/hooks.h"
+#include "platform/portdrv/module.h"
+
 namespace orv::portdrv {
 namespace {
 
 snd_seq_t* seq_of(void* p) { return static_cast<snd_seq_t*>(p); }
 snd_midi_event_t* coder_of(void* p) { return static_cast<snd_midi_event_t*>(p); }
 
-void quiet(const char*, int, const char*, int, const char*, ...) {}
-
 // The sequencer, or null. The library's own complaints (no sequencer
-// device) are silenced: the caller says why in its own words.
+// device) go to the log; the caller says why in its own words.
 snd_seq_t* open_sequencer() {
-  snd_lib_error_set_handler(&quiet);
   snd_seq_t* seq = nullptr;
   return snd_seq_open(&seq, "default", SND_SEQ_OPEN_DUPLEX, 0) < 0 ? nullptr : seq;
 }
@@ -122,6 +122,11 @@ std::string AlsaBackend::port_name(int output) const {
   return setup_.client_name + ":" + setup_.outputs[output].name;
 }
 
+std::string AlsaBackend::output_description() const {
+  if (!seq_ || outputs_.empty()) return "ALSA sequencer";
+  return "ALSA sequencer, output 1 " + port_name(0) + links_text(setup_.outputs[0].connect);
+}
+
 void AlsaBackend::deliver(int output, std::span<const std::uint8_t> message, Nanos when) {
   if (output < 0 || output >= static_cast<int>(outputs_.size())) return;
   snd_seq_t* seq = seq_of(seq_);
@@ -165,3 +170,12 @@ void AlsaBackend::read_input() {
 }
 
 }  // namespace orv::portdrv
+
+extern "C" const orv::portdrv::BackendModule* orv_backend_module(const orv::portdrv::ModuleHost* host) {
+  using namespace orv::portdrv;
+  route_library_messages(host);
+  static const BackendModule module{
+      MODULE_VERSION, [] { return std::unique_ptr<Backend>(std::make_unique<AlsaBackend>()); },
+      [](const BackendSetup&) { return AlsaBackend::other_ports(); }, nullptr};
+  return &module;
+}

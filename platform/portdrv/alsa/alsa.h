@@ -23,6 +23,7 @@ class AlsaBackend : public SteadyBackend {
   std::string_view name() const override { return "alsa"; }
   std::string_view display_name() const override { return "ALSA sequencer ports"; }
   std::string port_name(int output) const override;
+  std::string output_description() const override;
   // The sequencer ports of the other clients.
   static PortList other_ports();
 

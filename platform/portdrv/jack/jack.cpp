@@ -5,6 +5,9 @@
 
 #include <algorithm>
 
+#include "platform/portdrv/hooks.h"
+#include "platform/portdrv/module.h"
+
 namespace orv::portdrv {
 namespace {
 
@@ -13,11 +16,9 @@ __extension__ typedef __int128 wide;
 jack_client_t* client_of(void* p) { return static_cast<jack_client_t*>(p); }
 
 // A client on the server named (the default one when none is), never
-// starting a server. The library's own complaints (no server) are
-// silenced: the caller says why in its own words.
+// starting a server. The library's own complaints (no server) go to the
+// log; the caller says why in its own words.
 jack_client_t* open_client(const std::string& name, const std::string& server) {
-  jack_set_error_function([](const char*) {});
-  jack_set_info_function([](const char*) {});
   jack_status_t status{};
   if (server.empty()) return jack_client_open(name.c_str(), JackNoStartServer, &status);
   return jack_client_open(name.c_str(), static_cast<jack_options_t>(JackNoStartServer | JackServerName), &status,
@@ -36,7 +37,9 @@ std::string JackBackend::start(const BackendSetup& setup, InputHandler& input) {
   jack_client_t* c = open_client(setup.client_name, setup.server);
   if (!c) return kNoServer;
   client_ = c;
+  setup_ = setup;
   input_ = &input;
+  shut_down_ = false;
   rate_ = jack_get_sample_rate(c);
   lookahead_ = Nanos{time_of_frame(2 * static_cast<std::int64_t>(jack_get_buffer_size(c))).ns}.after(Nanos::from_ms(1));
   auto register_ports = [&](const std::vector<PortSpec>& wanted, unsigned long flags, std::vector<void*>& ports) {
@@ -74,6 +77,7 @@ std::string JackBackend::start(const BackendSetup& setup, InputHandler& input) {
 void JackBackend::stop() {
   if (!client_) return;
   alive_ = false;
+  shut_down_ = false;
   jack_deactivate(client_of(client_));
   jack_client_close(client_of(client_));
   client_ = nullptr;
@@ -105,6 +109,14 @@ std::string JackBackend::port_name(int output) const {
   return jack_port_name(port_of(outputs_[output]));
 }
 
+std::string JackBackend::output_description() const {
+  std::string text = "JACK server " + (setup_.server.empty() ? std::string("default") : setup_.server);
+  if (outputs_.empty()) return text;
+  return text + ", output 1 " + port_name(0) + links_text(setup_.outputs[0].connect);
+}
+
+std::string JackBackend::lost() const { return shut_down_ ? "the JACK server stopped" : ""; }
+
 Nanos JackBackend::time_of_frame(std::int64_t frame) const {
   return {static_cast<std::int64_t>((static_cast<wide>(frame) * 1000000000 + rate_ / 2) / rate_)};
 }
@@ -127,7 +139,13 @@ int JackBackend::process(std::uint32_t frames, void* self) {
   return 0;
 }
 
-void JackBackend::shutdown(void* self) { static_cast<JackBackend*>(self)->alive_ = false; }
+// Called on a thread of JACK's own when the server goes away.
+void JackBackend::shutdown(void* self) {
+  auto* b = static_cast<JackBackend*>(self);
+  b->alive_ = false;
+  b->shut_down_ = true;
+  b->clock_.wake();
+}
 
 void JackBackend::cycle(std::uint32_t frames) {
   jack_client_t* c = client_of(client_);
@@ -161,3 +179,12 @@ void JackBackend::cycle(std::uint32_t frames) {
 }
 
 }  // namespace orv::portdrv
+
+extern "C" const orv::portdrv::BackendModule* orv_backend_module(const orv::portdrv::ModuleHost* host) {
+  using namespace orv::portdrv;
+  route_library_messages(host);
+  static const BackendModule module{
+      MODULE_VERSION, [] { return std::unique_ptr<Backend>(std::make_unique<JackBackend>()); },
+      &JackBackend::other_ports, nullptr};
+  return &module;
+}

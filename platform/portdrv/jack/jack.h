@@ -7,6 +7,10 @@
 // the period at its offset inside it. A message already late goes out at
 // the start of the next period. Input events carry the frame they arrived
 // at. The process callback neither locks nor allocates.
+//
+// When the server goes away, JACK calls the shutdown callback; the backend
+// is lost from then on ("the JACK server stopped") and wakes the timing
+// thread, which stops playing on it within a millisecond.
 #pragma once
 
 #include <array>
@@ -28,6 +32,8 @@ class JackBackend : public SteadyBackend {
   std::string_view name() const override { return "jack"; }
   std::string_view display_name() const override { return "JACK MIDI ports"; }
   std::string port_name(int output) const override;
+  std::string output_description() const override;
+  std::string lost() const override;
   // The MIDI ports of the other clients of the server `setup` names.
   static PortList other_ports(const BackendSetup& setup);
 
@@ -45,6 +51,7 @@ class JackBackend : public SteadyBackend {
   std::int64_t frame_of(Nanos t) const;
   Nanos time_of_frame(std::int64_t frame) const;
 
+  BackendSetup setup_;
   void* client_ = nullptr;  // jack_client_t
   std::vector<void*> outputs_;  // jack_port_t
   std::vector<void*> inputs_;
@@ -53,6 +60,7 @@ class JackBackend : public SteadyBackend {
   std::uint32_t origin_ = 0;  // frame at start
   Nanos lookahead_;
   std::atomic<bool> alive_{false};
+  std::atomic<bool> shut_down_{false};  // by the server, while started
   MessageFifo queue_{1 << 20};
   std::array<std::uint8_t, 1 << 16> scratch_{};
 };

@@ -15,6 +15,7 @@ class NullBackend : public SteadyBackend {
  public:
   std::string_view name() const override { return "null"; }
   std::string_view display_name() const override { return "No MIDI (silence)"; }
+  std::string output_description() const override { return "nothing is heard"; }
 
  protected:
   std::string start(const BackendSetup&, InputHandler&) override {

@@ -3,7 +3,8 @@
 //
 // The messages play in order, each at the sample of its time; the file is
 // 16-bit stereo at 44100 Hz and lasts `length`, or up to the last message
-// plus two seconds of release when `length` is shorter.
+// plus two seconds of release when `length` is shorter. The synth module
+// (module.h) does the rendering; it is loaded on the first call.
 #pragma once
 
 #include <cstdint>

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <fstream>
 
+#include "platform/portdrv/hooks.h"
+#include "platform/portdrv/module.h"
 #include "platform/portdrv/synth/engine.h"
 #include "platform/portdrv/synth/render.h"
 
@@ -103,9 +105,6 @@ std::string SynthBackend::start(const BackendSetup& setup, InputHandler&) {
   fluid_settings_t* s = engine_->settings();
   std::vector<const char*> drivers = {"pipewire", "pulseaudio", "jack", "alsa"};
   if (!setup.server.empty()) drivers = {"jack"};
-  fluid_set_log_function(FLUID_ERR, nullptr, nullptr);
-  fluid_set_log_function(FLUID_WARN, nullptr, nullptr);
-  fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
   // A sound server is used when it runs; none is started for us.
   setenv("JACK_NO_START_SERVER", "1", 0);
   for (const char* d : drivers) {
@@ -114,7 +113,10 @@ std::string SynthBackend::start(const BackendSetup& setup, InputHandler&) {
       fluid_settings_setint(s, "audio.jack.autoconnect", 1);
       if (!setup.server.empty()) fluid_settings_setstr(s, "audio.jack.server", setup.server.c_str());
     }
-    if ((audio_ = new_fluid_audio_driver2(s, &SynthBackend::render, this))) break;
+    if ((audio_ = new_fluid_audio_driver2(s, &SynthBackend::render, this))) {
+      audio_driver_ = d;
+      break;
+    }
   }
   if (!audio_) {
     engine_.reset();
@@ -123,6 +125,8 @@ std::string SynthBackend::start(const BackendSetup& setup, InputHandler&) {
   clock_.restart();
   return {};
 }
+
+std::string SynthBackend::output_description() const { return audio_ ? "audio to " + audio_driver_ : ""; }
 
 void SynthBackend::stop() {
   if (audio_) delete_fluid_audio_driver(static_cast<fluid_audio_driver_t*>(audio_));
@@ -167,8 +171,10 @@ int SynthBackend::render(void* self, int len, int, float*[], int nout, float* ou
 
 // ---------------------------------------------------------------- render
 
-std::string render_wav(const std::vector<TimedMessage>& messages, Nanos length, const std::string& sound_font,
-                       const std::string& path) {
+namespace {
+
+std::string render_through_synth(const std::vector<TimedMessage>& messages, Nanos length,
+                                 const std::string& sound_font, const std::string& path) {
   constexpr int RATE = 44100;
   SynthEngine engine;
   if (std::string why = engine.load(sound_font, RATE); !why.empty()) return why;
@@ -211,4 +217,15 @@ std::string render_wav(const std::vector<TimedMessage>& messages, Nanos length, 
   return {};
 }
 
+}  // namespace
+
 }  // namespace orv::portdrv
+
+extern "C" const orv::portdrv::BackendModule* orv_backend_module(const orv::portdrv::ModuleHost* host) {
+  using namespace orv::portdrv;
+  route_library_messages(host);
+  static const BackendModule module{
+      MODULE_VERSION, [] { return std::unique_ptr<Backend>(std::make_unique<SynthBackend>()); }, nullptr,
+      &render_through_synth};
+  return &module;
+}

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/portdrv/backend.h"
 #include "platform/portdrv/fifo.h"
@@ -27,6 +28,7 @@ class SynthBackend : public SteadyBackend {
   std::string_view name() const override { return "synth"; }
   std::string_view display_name() const override { return "Built-in synthesizer (General MIDI)"; }
   std::string port_name(int output) const override;
+  std::string output_description() const override;
 
  protected:
   std::string start(const BackendSetup& setup, InputHandler& input) override;
@@ -40,6 +42,7 @@ class SynthBackend : public SteadyBackend {
 
   std::unique_ptr<SynthEngine> engine_;
   void* audio_ = nullptr;  // fluid_audio_driver_t
+  std::string audio_driver_;  // FluidSynth's name for it: "pulseaudio", ...
   BackendSetup setup_;
   MessageFifo queue_{1 << 20};
 };

@@ -17,6 +17,7 @@ std::string VirtualBackend::start(const BackendSetup& setup, InputHandler& input
   input_ = &input;
   running_ = true;
   woken_ = false;
+  lost_.clear();
   return {};
 }
 
@@ -62,9 +63,11 @@ void VirtualBackend::advance(Nanos length) {
 
 void VirtualBackend::inject_at(int input, std::vector<std::uint8_t> message, Nanos when) {
   std::lock_guard lock(mu_);
-  pending_.push_back({input, std::move(message), when});
-  std::stable_sort(pending_.begin(), pending_.end(),
-                   [](const Pending& a, const Pending& b) { return a.when < b.when; });
+  // After everything due at the same time or earlier: a flood of input
+  // stays in order without sorting it again and again.
+  const auto at = std::upper_bound(pending_.begin(), pending_.end(), when,
+                                   [](Nanos t, const Pending& p) { return t < p.when; });
+  pending_.insert(at, {input, std::move(message), when});
   if (when <= now_) {
     woken_ = true;
     signal();
@@ -105,6 +108,18 @@ void VirtualBackend::wake() {
   std::lock_guard lock(mu_);
   woken_ = true;
   signal();
+}
+
+void VirtualBackend::lose(std::string why) {
+  std::lock_guard lock(mu_);
+  lost_ = std::move(why);
+  woken_ = true;
+  signal();
+}
+
+std::string VirtualBackend::lost() const {
+  std::lock_guard lock(mu_);
+  return lost_;
 }
 
 void VirtualBackend::deliver(int output, std::span<const std::uint8_t> message, Nanos when) {

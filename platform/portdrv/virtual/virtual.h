@@ -10,13 +10,16 @@
 // Every message the driver hands over is kept with its ideal time (when the
 // driver wanted it) and its actual time (the clock when it was handed over);
 // the two differ only when the ring was fed too late. Input is injected as
-// if it arrived on a port, now or at a later clock time.
+// if it arrived on a port, now or at a later clock time. The backend can be
+// made to lose its ports as a real one loses its server; it starts again
+// whole.
 #pragma once
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "platform/portdrv/backend.h"
@@ -48,6 +51,9 @@ class VirtualBackend : public Backend {
   std::vector<Sent> sent() const;
   std::vector<Click> clicks() const;
   void clear_sent();
+  // From now on the backend is lost for `why` (until it starts again).
+  void lose(std::string why);
+  std::string lost() const override;
 
  protected:
   std::string start(const BackendSetup& setup, InputHandler& input) override;
@@ -79,6 +85,7 @@ class VirtualBackend : public Backend {
   bool waiting_ = false;  // the timing thread sleeps past target_
   bool woken_ = false;
   bool running_ = false;
+  std::string lost_;
   InputHandler* input_ = nullptr;
   BackendSetup setup_;
   std::vector<Pending> pending_;
