@@ -27,6 +27,9 @@ planetblupi-music-midi
 xvfb
 xdotool
 imagemagick
+libmspack-dev
+mscompress
+desktop-file-utils
 "
 
 missing=""
