@@ -41,7 +41,7 @@ bool Profile::load(const std::string& path, std::string& error) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT) return true;
-    error = std::strerror(errno);
+    error = path + ": " + std::strerror(errno);
     return false;
   }
   std::string bytes;
@@ -50,7 +50,7 @@ bool Profile::load(const std::string& path, std::string& error) {
     const ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      error = std::strerror(errno);
+      error = path + ": " + std::strerror(errno);
       ::close(fd);
       return false;
     }

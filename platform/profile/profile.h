@@ -25,7 +25,8 @@ namespace orv::profile {
 
 class Profile {
  public:
-  // False with the system's reason when the file exists but cannot be read.
+  // False, with the path and the system's reason, when the file cannot be
+  // read (a missing one is an empty profile).
   bool load(const std::string& path, std::string& error);
   void set(std::string_view section, std::string_view key, std::string_view value);
   bool save(std::string& error) const;
