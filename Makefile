@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test run bench clean
+.PHONY: all deps configure build test run bench dist clean
 
 all: build
 
@@ -26,6 +26,10 @@ run: build
 
 bench: build
 	@for b in $(BUILD_DIR)/bin/bench_*; do echo "== $$b"; $$b; done
+
+# The distribution folder for the installer: $(BUILD_DIR)/dist.
+dist: configure
+	@cmake --build $(BUILD_DIR) --target orv_dist
 
 clean:
 	@rm -rf $(BUILD_DIR) build-asan

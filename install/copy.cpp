@@ -203,7 +203,6 @@ bool Copier::copy_file(const FileEntry& f, const Dir& d) {
     } else {
       m = Message{MSG_DAMAGED, {a.path, a.reason}};
     }
-    host_.log(a.path + ": " + (a.reason.empty() ? "cannot be copied" : a.reason));
     if (host_.show(m, Buttons::RetryCancel) == Reply::Retry) continue;
     if (confirm_cancel(host_)) return false;
   }

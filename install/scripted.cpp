@@ -5,13 +5,10 @@
 namespace orv::install {
 
 Reply ScriptedHost::show(const Message& message, Buttons buttons) {
-  std::fprintf(out_, "install: %s\n", format_message(text_of_(message.number), message.args).c_str());
-  switch (buttons) {
-    case Buttons::YesNo: return Reply::Yes;
-    case Buttons::RetryCancel: return Reply::Cancel;
-    case Buttons::Ok: break;
-  }
-  return Reply::Ok;
+  const Reply reply = buttons == Buttons::YesNo ? Reply::Yes : buttons == Buttons::RetryCancel ? Reply::Cancel : Reply::Ok;
+  const char* answer = reply == Reply::Yes ? " [Yes]" : reply == Reply::Cancel ? " [Cancel]" : "";
+  std::fprintf(out_, "install: %s%s\n", format_message(text_of_(message.number), message.args).c_str(), answer);
+  return reply;
 }
 
 void ScriptedHost::log(const std::string& text) { std::fprintf(out_, "install: %s\n", text.c_str()); }

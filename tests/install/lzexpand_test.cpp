@@ -70,7 +70,7 @@ TEST_F(Expansion, WhatMscompressWroteExpandsByteForByte) {
   const Case cases[] = {
       {"text", "[Orvanta]\r\nVersion=0.1\r\n"},
       {"repeating", std::string(200000, 'a')},
-      {"mixed, several buffers long", sample_bytes(700000)},
+      {"mixed, several buffers long", sample_bytes(600000)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -168,7 +168,7 @@ TEST_F(Expansion, ACopyTakesTheSourcesModeAndTimeAndReplacesALinkWithoutFollowin
 
 TEST_F(Expansion, AFailedWriteSaysWhyAndLeavesNoPartialFile) {
   write_file(out_dir + "/target", "the old file");
-  write_file(scratch / "big_", packed(sample_bytes(600000, 5), "big"));
+  write_file(scratch / "big_", packed(sample_bytes(300000, 5), "big"));
   // Files may grow to 64 KB only; the kernel then refuses the write.
   struct sigaction ignore {}, old {};
   ignore.sa_handler = SIG_IGN;

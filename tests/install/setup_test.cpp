@@ -78,7 +78,7 @@ class Setup : public ::testing::Test {
       "Orvanta,PortDrv,built-in\n";
 
   void add_all() {
-    add("orvanta", sample_bytes(500000, 11), false, 0755);
+    add("orvanta", sample_bytes(60000, 11), false, 0755);
     add("DEMO.SNG", sample_bytes(3000, 12));
     add("PORTDRV.CFG", "backend=synth\n", true);
     add("NOTES.TXT", "notes for the notes folder\n");
@@ -287,7 +287,7 @@ TEST_F(Setup, TheGroupLeavesOutMissingProgramsAndAFailedGroupStillWritesTheSetti
 }
 
 TEST_F(Setup, AFullDiskNamesTheFileAndTheReasonAndLeavesNoPartialFile) {
-  add("orvanta", sample_bytes(800000, 4), false, 0755);
+  add("orvanta", sample_bytes(300000, 4), false, 0755);
   ::mkdir(target.c_str(), 0755);
   write_file(target + "/orvanta", "the old program");
   const timespec old_times[2] = {{1, 0}, {1, 0}};

@@ -558,6 +558,35 @@ TEST_F(Drawing, InvalidationPaintsOnceAndEraseUsesTheClassBrush) {
   EXPECT_EQ(upd, (RECT{0, 50, 80, 60}));
 }
 
+TEST_F(Layer, MeterFillsWithTheShareOfItsPartsCompleted) {
+  // Inside the one-pixel border 200 pixels stand for the job.
+  const HWND m = keep(create_window("meter", "", WS_VISIBLE, 0, 0, 202, 22, HWND{}));
+  const COLORREF fill = get_sys_color(COLOR_HIGHLIGHT), empty = get_sys_color(COLOR_WINDOW);
+  auto shows = [&](int parts, int done) {
+    send_message(m, WM_USER, static_cast<WPARAM>(parts));
+    send_message(m, WM_USER + 2, static_cast<WPARAM>(done));
+    t::pump();
+  };
+  // The figure stands in the middle; the ends show the bar alone.
+  auto figure_in = [&](COLORREF colour) {
+    for (int x = 70; x < 132; ++x)
+      for (int y = 2; y < 20; ++y)
+        if (t::pixel(m, x, y) == colour) return true;
+    return false;
+  };
+  shows(0, 0);
+  EXPECT_EQ(t::pixel(m, 0, 0), get_sys_color(COLOR_BTNSHADOW));
+  EXPECT_EQ(t::pixel(m, 5, 11), empty) << "a job of no parts shows nothing done";
+  shows(4, 1);  // 1 + 200 * 1 / 4 = 51: the fill ends before x = 51
+  EXPECT_EQ(t::pixel(m, 50, 11), fill);
+  EXPECT_EQ(t::pixel(m, 51, 11), empty);
+  EXPECT_TRUE(figure_in(get_sys_color(COLOR_WINDOWTEXT))) << "25% over the empty part";
+  shows(4, 9);
+  EXPECT_EQ(t::pixel(m, 196, 11), fill) << "more parts done than the job has fill the bar";
+  EXPECT_TRUE(figure_in(get_sys_color(COLOR_HIGHLIGHTTEXT))) << "100% over the filled part";
+  EXPECT_FALSE(figure_in(get_sys_color(COLOR_WINDOWTEXT)));
+}
+
 TEST_F(Drawing, MemoryBitmapsBlitThroughRasterOperations) {
   const HDC mem = create_compatible_dc(dc_);
   const HBITMAP bmp = create_bitmap(4, 4, rgb(0, 0, 255));
