@@ -173,7 +173,8 @@ bool Reader::dir_place(std::string_view path, Dir& dir) {
   for (std::string_view p = rest; !wrong && !p.empty();) {
     const auto sep = p.find_first_of("/\\");
     const std::string_view part = p.substr(0, sep);
-    if (!part.empty() && part != ".") dir.parts.emplace_back(part);
+    if (part == "..") wrong = "climbs out with \"..\"";  // "#..", "$..\X"
+    else if (!part.empty() && part != ".") dir.parts.emplace_back(part);
     p = sep == std::string_view::npos ? std::string_view() : p.substr(sep + 1);
   }
   if (wrong) fault("the directory \"" + std::string(path) + "\" " + wrong);

@@ -140,6 +140,8 @@ TEST(Script, EveryFaultIsRefusedWithItsLine) {
       {"[Dirs]", "1=C:\\ORVANTA", "drive"},
       {"[Dirs]", "1=$\\..\\..", "climbs out"},
       {"[Dirs]", "1=#C:", "drive"},
+      {"[Dirs]", "1=#..", "climbs out"},  // found by the fuzz target
+      {"[Dirs]", "1=$..\\..\\X", "climbs out"},
       {"[Dirs]", "1=" + std::string(30, 'd'), "longer than 29"},
       {"[Dirs]", "70000=X", "larger than 65535"},
       {"[Dirs]", "1=", "missing"},
