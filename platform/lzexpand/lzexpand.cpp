@@ -57,7 +57,17 @@ int add(std::unique_ptr<Handle> h) {
   return id;
 }
 
-std::unique_ptr<char[]> buffer() { return std::unique_ptr<char[]>(new (std::nothrow) char[kBufferSize]); }
+// The two buffers of a copy, made at the first one and kept, so that a
+// distribution of many small files does not pay for fresh pages each time.
+struct Buffers {
+  std::unique_ptr<char[]> in, out;
+};
+Buffers* buffers() {
+  static Buffers b;
+  if (!b.in) b.in.reset(new (std::nothrow) char[kBufferSize]);
+  if (!b.out) b.out.reset(new (std::nothrow) char[kBufferSize]);
+  return b.in && b.out ? &b : nullptr;
+}
 
 // ---- the streams libmspack reads and writes ---------------------------------------
 // libmspack names its files by the string it is given; we give it the
@@ -70,20 +80,27 @@ struct SourceStream {
   int error = 0;
 };
 
+// The expanded bytes, counted against the length the header gives: `room`
+// is what the buffer may take before it is flushed or the length reached.
 struct SinkStream {
-  int fd = -1;
-  char* buf = nullptr;
-  std::size_t fill = 0;
-  std::int64_t written = 0;  // handed on by the decompressor, buffered or not
-  std::int64_t limit = 0;    // the length the header gives
+  SinkStream(int fd_, char* buf_, std::int64_t limit_) : fd(fd_), buf(buf_), limit(limit_) { make_room(); }
+  int fd;
+  char* buf;
+  std::int64_t limit;
+  std::size_t fill = 0, room = 0;
+  std::int64_t flushed = 0;
   bool beyond_limit = false;
   int error = 0;
+  std::int64_t written() const { return flushed + static_cast<std::int64_t>(fill); }
+  void make_room() { room = static_cast<std::size_t>(std::min<std::int64_t>(kBufferSize, limit - flushed)); }
   bool flush() {
     if (fill > 0 && !write_all(fd, buf, fill)) {
       error = errno;
       return false;
     }
+    flushed += static_cast<std::int64_t>(fill);
     fill = 0;
+    make_room();
     return true;
   }
 };
@@ -123,10 +140,16 @@ int stream_read(mspack_file* f, void* out, int bytes) {
   return static_cast<int>(take);
 }
 
+// The decompressor hands on its output a byte at a time, so one byte is
+// the case to make fast.
 int stream_write(mspack_file* f, void* in, int bytes) {
   SinkStream* s = reinterpret_cast<Stream*>(f)->sink;
+  if (bytes == 1 && s && s->fill < s->room) {
+    s->buf[s->fill++] = *static_cast<const char*>(in);
+    return 1;
+  }
   if (!s || bytes < 0) return -1;
-  if (s->written + bytes > s->limit) {
+  if (s->written() + bytes > s->limit) {
     s->beyond_limit = true;
     return -1;
   }
@@ -140,7 +163,6 @@ int stream_write(mspack_file* f, void* in, int bytes) {
     p += take;
     left -= take;
   }
-  s->written += bytes;
   return bytes;
 }
 
@@ -197,8 +219,7 @@ int expand(Handle& src, Handle& dst, char* in_buf, char* out_buf, std::int64_t& 
     return system_failure(LZERROR_READ, errno);
   }
   SourceStream source{src.fd, in_buf};
-  SinkStream sink{dst.file.fd(), out_buf};
-  Stream in{&source, nullptr}, out{nullptr, &sink};
+  Stream in{&source, nullptr};
   int result = 0;
   msszddd_header* header = d->open(d, reinterpret_cast<const char*>(&in));
   if (!header) {
@@ -208,7 +229,8 @@ int expand(Handle& src, Handle& dst, char* in_buf, char* out_buf, std::int64_t& 
              : source.error             ? system_failure(LZERROR_READ, source.error)
                                         : failure(LZERROR_READ, "the file ends inside its header");
   } else {
-    sink.limit = header->length;
+    SinkStream sink(dst.file.fd(), out_buf, header->length);
+    Stream out{nullptr, &sink};
     const int e = d->extract(d, header, reinterpret_cast<const char*>(&out));
     d->close(d, header);
     const bool flushed = e == MSPACK_ERR_OK && sink.flush();
@@ -221,11 +243,11 @@ int expand(Handle& src, Handle& dst, char* in_buf, char* out_buf, std::int64_t& 
       result = failure(LZERROR_GLOBALLOC, "no memory for the expansion");
     } else if (e != MSPACK_ERR_OK || !flushed) {
       result = source.error ? system_failure(LZERROR_READ, source.error) : failure(LZERROR_READ, "its data cannot be read");
-    } else if (sink.written < sink.limit) {
-      result = failure(LZERROR_READ, "its data ends " + std::to_string(sink.limit - sink.written) +
+    } else if (sink.written() < sink.limit) {
+      result = failure(LZERROR_READ, "its data ends " + std::to_string(sink.limit - sink.written()) +
                                          " bytes before the length its header gives");
     } else {
-      total = sink.written;
+      total = sink.written();
     }
   }
   mspack_destroy_szdd_decompressor(d);
@@ -261,9 +283,8 @@ std::int64_t lz_copy(int source, int destination) {
   Handle* dst = handle_of(destination, false);
   if (!src) return failure(LZERROR_BADINHANDLE, "no source is open");
   if (!dst || dst->copied) return failure(LZERROR_BADOUTHANDLE, "no destination is open");
-  const auto in_buf = buffer();
-  const auto out_buf = buffer();
-  if (!in_buf || !out_buf) return failure(LZERROR_GLOBALLOC, "no memory for the copy");
+  Buffers* b = buffers();
+  if (!b) return failure(LZERROR_GLOBALLOC, "no memory for the copy");
 
   unsigned char head[8] = {};
   ssize_t got;
@@ -273,8 +294,8 @@ std::int64_t lz_copy(int source, int destination) {
   const bool compressed = got == sizeof head && (std::memcmp(head, kSignature, sizeof head) == 0 ||
                                                  std::memcmp(head, kVariantSignature, sizeof head) == 0);
   std::int64_t total = 0;
-  const int result = compressed ? expand(*src, *dst, in_buf.get(), out_buf.get(), total)
-                                : copy_unchanged(*src, *dst, in_buf.get(), total);
+  const int result = compressed ? expand(*src, *dst, b->in.get(), b->out.get(), total)
+                                : copy_unchanged(*src, *dst, b->in.get(), total);
   if (result < 0) {
     dst->file.discard();
     return result;
