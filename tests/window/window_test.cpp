@@ -209,6 +209,20 @@ TEST_F(Layer, ModalDialogLeftOpenIsEndedAndCounted) {
   EXPECT_EQ(dialog_box("NO SUCH TEMPLATE", HWND{}, record_proc), -1);
 }
 
+TEST_F(Layer, EndingAModalDialogFromAClickWakesItsLoop) {
+  // The modal loop waits for a queued message; a button's click arrives
+  // through Qt instead and must still let the loop see the end.
+  bool woken = false;
+  t::set_modal_handler([&](HWND dlg, const std::string&) {
+    t::pump();
+    send_message(get_dlg_item(dlg, IDOK), BM_CLICK);  // as the widget's click does, without pumping
+    MSG m;
+    woken = peek_message(m, false) && m.hwnd == dlg && m.message == WM_NULL;
+  });
+  dialog_box("spin", HWND{}, record_proc);
+  EXPECT_TRUE(woken);
+}
+
 TEST_F(Layer, SpinArrowsSendTheirCommandOnRelease) {
   const HWND dlg = open_spin();
   const HWND up = get_dlg_item(dlg, 381);
