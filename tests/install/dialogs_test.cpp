@@ -120,14 +120,16 @@ TEST_F(Windows, TheStatusWindowsCancelAsksAndOnceConfirmedIsDisabled) {
   EXPECT_EQ(win::get_dlg_item_text(status, STATUS_STEP), "Copying files...");
   EXPECT_EQ(win::get_class_name(win::get_dlg_item(status, STATUS_METER)), "meter");
 
-  // The button, answered No; then Escape, answered Yes.
-  t::script_replies({win::IDNO, win::IDYES});
+  // The button and Enter, answered No; then Escape, answered Yes.
+  t::script_replies({win::IDNO, win::IDNO, win::IDYES});
   t::click(win::get_dlg_item(status, win::IDCANCEL));
   EXPECT_FALSE(host().cancelled());
   win::set_focus(win::get_dlg_item(status, win::IDCANCEL));
+  t::key(win::VK_RETURN);
+  EXPECT_FALSE(host().cancelled());
   t::key(win::VK_ESCAPE);
   EXPECT_TRUE(host().cancelled());
-  ASSERT_EQ(t::message_boxes().size(), 2u);
+  ASSERT_EQ(t::message_boxes().size(), 3u);
   for (const auto& box : t::message_boxes()) {
     EXPECT_EQ(box.owner, status) << "messages during a step belong to the status window";
     EXPECT_EQ(box.caption, "Install");
@@ -137,7 +139,7 @@ TEST_F(Windows, TheStatusWindowsCancelAsksAndOnceConfirmedIsDisabled) {
   // enables Cancel.
   t::key(win::VK_ESCAPE);
   host().cancelled();
-  EXPECT_EQ(t::message_boxes().size(), 2u);
+  EXPECT_EQ(t::message_boxes().size(), 3u);
   host().status(true);
   EXPECT_FALSE(host().cancelled());
   EXPECT_TRUE(enabled(status, win::IDCANCEL));

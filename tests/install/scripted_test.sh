@@ -139,6 +139,17 @@ run 1 "$good"
 says "Install needs the following disk: Test Disk"
 mv "$work/README.TX_" "$dist/README.TX_"
 
+# A second install while one runs does nothing; a scripted one says so.
+rm -rf "$work/target"
+mkdir -p "$HOME/.config/install"
+set +e
+flock "$HOME/.config/install/install.lock" "$install" --yes --target "$work/target" --source "$dist" 2>"$work/err"
+code=$?
+set -e
+[ "$code" -eq 1 ] || { cat "$work/err"; fail "exit $code, not 1, beside a running install"; }
+says "another install is running"
+[ ! -e "$work/target" ] || fail "a second install wrote the target"
+
 # No script at all.
 rm "$dist/INSTALL.INF"
 set +e
