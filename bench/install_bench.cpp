@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "bench/fastest.h"
+#include "install/scripted.h"
 #include "install/setup.h"
 
 namespace {
@@ -36,22 +37,6 @@ namespace fs = std::filesystem;
 constexpr int kBigFiles = 2;
 constexpr std::size_t kBigSize = 12 * 1024 * 1024;
 constexpr int kSmallFiles = 200;
-
-// Answers every question Yes and shows nothing.
-class QuietHost : public Host {
- public:
-  Reply show(const Message&, Buttons b) override { return b == Buttons::RetryCancel ? Reply::Cancel : Reply::Yes; }
-  void log(const std::string&) override {}
-  std::optional<std::string> destination(const std::string&) override { return std::nullopt; }
-  void status(bool) override {}
-  void step(const std::string&) override {}
-  void item(const std::string&) override {}
-  void parts(int) override {}
-  void completed(int) override {}
-  bool cancelled() override { return false; }
-  std::optional<std::string> insert_disk(const std::string&, const std::string&) override { return std::nullopt; }
-  void offer_readme(const std::string&) override {}
-};
 
 // Program-like bytes: words that repeat, with runs of bytes that do not.
 std::string sample(std::size_t size, unsigned seed) {
@@ -124,7 +109,10 @@ std::int64_t big_bytes() { return static_cast<std::int64_t>(kBigFiles * kBigSize
 // `fresh`: into an empty folder each time.
 void install_from(benchmark::State& state, const std::string& source, const std::string& files, std::int64_t bytes,
                   bool fresh = false) {
-  QuietHost host;
+  // The scripted host answers as a packager's run does: overwrite, and
+  // say nothing worth reading here.
+  std::FILE* nowhere = std::fopen("/dev/null", "w");
+  ScriptedHost host("", [](int) { return std::string(); }, nowhere);
   Installer in;
   std::vector<ScriptFault> faults;
   if (!parse_script("[Dirs]\n1=.\n[Files]\n" + files, in.script, faults)) std::abort();
@@ -140,6 +128,7 @@ void install_from(benchmark::State& state, const std::string& source, const std:
     }
     if (!copy_files(in)) state.SkipWithError("the copy failed");
   }
+  std::fclose(nowhere);
   state.SetBytesProcessed(state.iterations() * bytes);
 }
 

@@ -32,59 +32,48 @@ void place(HWND dlg, const std::string& caption) {
   move_window(dlg, (screen.cx - r.width()) / 2, (screen.cy - r.height()) / 3, r.width(), r.height());
 }
 
-void enable_when_filled(HWND dlg, int field, int button) {
-  enable_window(get_dlg_item(dlg, button), !get_dlg_item_text(dlg, field).empty());
+void enable_when_filled(HWND dlg, int field) {
+  enable_window(get_dlg_item(dlg, IDOK), !get_dlg_item_text(dlg, field).empty());
 }
 
-// The destination: Install only while the path field holds something.
+// What the two dialogs of one field share: the caption and the place, the
+// field's first text and its limit, OK (1) only while the field holds
+// something, which keeps its text, and Cancel or Quit (2).
+LRESULT field_dialog(HWND dlg, UINT msg, WPARAM wp, LPARAM lp, int field, int limit) {
+  auto* data = reinterpret_cast<DialogData*>(get_window_data(dlg));
+  switch (msg) {
+    case WM_INITDIALOG:
+      set_window_data(dlg, lp);
+      data = reinterpret_cast<DialogData*>(lp);
+      place(dlg, data->host->caption());
+      send_dlg_item_message(dlg, field, EM_LIMITTEXT, static_cast<WPARAM>(limit));
+      set_dlg_item_text(dlg, field, data->text);
+      enable_when_filled(dlg, field);
+      return 1;
+    case WM_COMMAND:
+      if (loword(wp) == field && hiword(wp) == EN_CHANGE) enable_when_filled(dlg, field);
+      if (loword(wp) == IDOK && !get_dlg_item_text(dlg, field).empty()) {
+        data->text = get_dlg_item_text(dlg, field);
+        end_dialog(dlg, 1);
+      }
+      if (loword(wp) == IDCANCEL) end_dialog(dlg, 2);
+      return 1;
+    default: return 0;
+  }
+}
+
+// The destination: the install path, of at most 65 characters.
 LRESULT WELCOMEDLGPROC(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
-  auto* data = reinterpret_cast<DialogData*>(get_window_data(dlg));
-  switch (msg) {
-    case WM_INITDIALOG:
-      set_window_data(dlg, lp);
-      data = reinterpret_cast<DialogData*>(lp);
-      place(dlg, data->host->caption());
-      send_dlg_item_message(dlg, INSTALL_PATH, EM_LIMITTEXT, 65);
-      set_dlg_item_text(dlg, INSTALL_PATH, data->text);
-      enable_when_filled(dlg, INSTALL_PATH, IDOK);
-      return 1;
-    case WM_COMMAND:
-      if (loword(wp) == INSTALL_PATH && hiword(wp) == EN_CHANGE) enable_when_filled(dlg, INSTALL_PATH, IDOK);
-      if (loword(wp) == IDOK && !get_dlg_item_text(dlg, INSTALL_PATH).empty()) {
-        data->text = full_path(get_dlg_item_text(dlg, INSTALL_PATH));
-        end_dialog(dlg, 1);
-      }
-      if (loword(wp) == IDCANCEL) end_dialog(dlg, 2);
-      return 1;
-    default: return 0;
-  }
+  return field_dialog(dlg, msg, wp, lp, INSTALL_PATH, 65);
 }
 
-// The next disk: a beep, the disk's label, and Ok only while the folder
-// field holds something.
+// The next disk: a beep, the disk's label, and the folder to look in.
 LRESULT INSERTDISKDLGPROC(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
-  auto* data = reinterpret_cast<DialogData*>(get_window_data(dlg));
-  switch (msg) {
-    case WM_INITDIALOG:
-      set_window_data(dlg, lp);
-      data = reinterpret_cast<DialogData*>(lp);
-      place(dlg, data->host->caption());
-      set_dlg_item_text(dlg, DISK_LABEL, data->label);
-      send_dlg_item_message(dlg, DISK_PATH, EM_LIMITTEXT, 66);
-      set_dlg_item_text(dlg, DISK_PATH, data->text);
-      enable_when_filled(dlg, DISK_PATH, IDOK);
-      message_beep();
-      return 1;
-    case WM_COMMAND:
-      if (loword(wp) == DISK_PATH && hiword(wp) == EN_CHANGE) enable_when_filled(dlg, DISK_PATH, IDOK);
-      if (loword(wp) == IDOK && !get_dlg_item_text(dlg, DISK_PATH).empty()) {
-        data->text = get_dlg_item_text(dlg, DISK_PATH);
-        end_dialog(dlg, 1);
-      }
-      if (loword(wp) == IDCANCEL) end_dialog(dlg, 2);
-      return 1;
-    default: return 0;
+  if (msg == WM_INITDIALOG) {
+    set_dlg_item_text(dlg, DISK_LABEL, reinterpret_cast<DialogData*>(lp)->label);
+    message_beep();
   }
+  return field_dialog(dlg, msg, wp, lp, DISK_PATH, 66);
 }
 
 // The status window: Cancel, Enter and Escape all come as IDCANCEL.
@@ -139,7 +128,7 @@ void WindowHost::log(const std::string& text) { std::fprintf(stderr, "install: %
 std::optional<std::string> WindowHost::destination(const std::string& proposed) {
   DialogData data{this, proposed, {}};
   if (dialog_box("1", HWND{}, WELCOMEDLGPROC, reinterpret_cast<LPARAM>(&data)) != 1) return std::nullopt;
-  return data.text;
+  return full_path(data.text);
 }
 
 void WindowHost::status(bool shown) {

@@ -1,6 +1,8 @@
 #include "tests/install/fixture.h"
 
 #include <dirent.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -82,6 +84,26 @@ void compress(const std::string& path, const std::string& packed) {
   const std::string command = "mscompress '" + path + "' && mv '" + path + "_' '" + packed + "' && msexpand < '" +
                               packed + "' | cmp -s - '" + path + "'";
   if (std::system(command.c_str()) != 0) throw std::runtime_error("mscompress cannot compress " + path);
+}
+
+struct FileSizeLimit::Saved {
+  struct sigaction signal {};
+  rlimit limit{};
+};
+
+FileSizeLimit::FileSizeLimit(unsigned long bytes) : saved_(std::make_unique<Saved>()) {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGXFSZ, &ignore, &saved_->signal);
+  ::getrlimit(RLIMIT_FSIZE, &saved_->limit);
+  rlimit limit = saved_->limit;
+  limit.rlim_cur = bytes;
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+FileSizeLimit::~FileSizeLimit() {
+  ::setrlimit(RLIMIT_FSIZE, &saved_->limit);
+  ::sigaction(SIGXFSZ, &saved_->signal, nullptr);
 }
 
 XdgHome::XdgHome(const Scratch& scratch)

@@ -8,6 +8,7 @@
 
 #include <deque>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,6 +40,20 @@ std::string sample_bytes(std::size_t size = 300000, unsigned seed = 1);
 // Compresses `path` with mscompress into `packed` (the original stays);
 // files under 16 bytes are beyond it.
 void compress(const std::string& path, const std::string& packed);
+
+// Files may grow to `bytes` only while it lives: a write beyond fails with
+// EFBIG ("File too large"), as a full disk fails with ENOSPC.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(unsigned long bytes);
+  ~FileSizeLimit();
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  struct Saved;
+  std::unique_ptr<Saved> saved_;
+};
 
 // HOME, XDG_CONFIG_HOME and XDG_DATA_HOME under the scratch folder for the
 // test's life.

@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -169,18 +167,11 @@ TEST_F(Expansion, ACopyTakesTheSourcesModeAndTimeAndReplacesALinkWithoutFollowin
 TEST_F(Expansion, AFailedWriteSaysWhyAndLeavesNoPartialFile) {
   write_file(out_dir + "/target", "the old file");
   write_file(scratch / "big_", packed(sample_bytes(300000, 5), "big"));
-  // Files may grow to 64 KB only; the kernel then refuses the write.
-  struct sigaction ignore {}, old {};
-  ignore.sa_handler = SIG_IGN;
-  ::sigaction(SIGXFSZ, &ignore, &old);
-  rlimit saved{};
-  ::getrlimit(RLIMIT_FSIZE, &saved);
-  rlimit limit = saved;
-  limit.rlim_cur = 64 * 1024;
-  ::setrlimit(RLIMIT_FSIZE, &limit);
-  const Result r = expand(scratch / "big_", out_dir, "target");
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  ::sigaction(SIGXFSZ, &old, nullptr);
+  Result r;
+  {
+    const FileSizeLimit limit(64 * 1024);
+    r = expand(scratch / "big_", out_dir, "target");
+  }
 
   EXPECT_EQ(r.code, LZERROR_WRITE);
   EXPECT_EQ(r.error, std::strerror(EFBIG));

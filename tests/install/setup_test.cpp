@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -294,17 +292,11 @@ TEST_F(Setup, AFullDiskNamesTheFileAndTheReasonAndLeavesNoPartialFile) {
   ::utimensat(AT_FDCWD, (target + "/orvanta").c_str(), old_times, 0);
   Installer in = installer("[Files]\norvanta,orvanta,1,1\n");
   in.paths.install_path = target;
-  struct sigaction ignore {}, old {};
-  ignore.sa_handler = SIG_IGN;
-  ::sigaction(SIGXFSZ, &ignore, &old);
-  rlimit saved{};
-  ::getrlimit(RLIMIT_FSIZE, &saved);
-  rlimit limit = saved;
-  limit.rlim_cur = 100000;
-  ::setrlimit(RLIMIT_FSIZE, &limit);
-  const bool copied = copy_files(in);
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  ::sigaction(SIGXFSZ, &old, nullptr);
+  bool copied;
+  {
+    const FileSizeLimit limit(100000);
+    copied = copy_files(in);
+  }
 
   EXPECT_FALSE(copied);
   ASSERT_EQ(host.numbers(), (std::vector<int>{MSG_NO_DESTINATION, MSG_CANCEL}));
