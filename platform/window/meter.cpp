@@ -62,12 +62,7 @@ LRESULT meter_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
 }  // namespace
 
 void register_meter_class() {
-  WNDCLASS wc;
-  wc.name = "meter";
-  wc.proc = meter_proc;
-  wc.style = CS_HREDRAW | CS_VREDRAW;
-  wc.window_extra = 8;
-  register_class(wc);
+  register_class(WNDCLASS{"meter", meter_proc, CS_HREDRAW | CS_VREDRAW, 0, 8, {}, {}, "", ""});
 }
 
 }  // namespace orv::win::detail
