@@ -42,10 +42,16 @@ struct Opened {
   std::string reason;
 };
 
-// The base folder of a directory: the install path (created one level
-// deep when asked), or the windows folder (created with its parents).
+// Where the walk to a directory starts: the install path, or the windows
+// folder (the system folder is one of its folders).
+std::string walk_start(const Paths& paths, Base base) {
+  return base == Base::Install ? paths.install_path : paths.windows_dir;
+}
+
+// The start of a walk, the install path made one level deep when asked,
+// the windows folder with its parents.
 DirFd open_base(const Paths& paths, Base base, bool create) {
-  const std::string folder = base == Base::Install ? paths.install_path : paths.windows_dir;
+  const std::string folder = walk_start(paths, base);
   int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0 && errno == ENOENT && create) {
     const bool made = base == Base::Install ? ::mkdir(folder.c_str(), 0777) == 0 : make_directories(folder);
@@ -61,14 +67,14 @@ std::string reason_of(int error) { return error == ELOOP ? "it is a symbolic lin
 Opened open_dir(const Paths& paths, const Dir& d, bool create) {
   Opened o;
   o.dir = open_base(paths, d.base, create);
-  std::string at = d.base == Base::Install ? paths.install_path : paths.windows_dir;
+  std::string at = walk_start(paths, d.base);
   if (!o.dir) {
     o.failed = at;
     o.reason = std::strerror(errno);
     return o;
   }
   std::vector<std::string> parts = d.parts;
-  if (d.base == Base::System) parts.insert(parts.begin(), "SYSTEM");
+  if (d.base == Base::System) parts.insert(parts.begin(), SYSTEM_FOLDER);
   for (const std::string& part : parts) {
     at = joined(at, part);
     int fd = ::openat(o.dir.get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);

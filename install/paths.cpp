@@ -12,7 +12,7 @@ Paths user_paths(std::string source_dir) {
   Paths p;
   p.source_dir = std::move(source_dir);
   p.windows_dir = progman::config_home() + "/install";
-  p.system_dir = p.windows_dir + "/SYSTEM";
+  p.system_dir = joined(p.windows_dir, SYSTEM_FOLDER);
   return p;
 }
 

@@ -14,6 +14,9 @@
 
 namespace orv::install {
 
+// The folder of the windows folder that "$" paths name.
+inline constexpr const char* SYSTEM_FOLDER = "SYSTEM";
+
 struct Paths {
   std::string source_dir;    // the distribution files, ending with "/"
   std::string install_path;  // the chosen destination, absolute
