@@ -5,7 +5,7 @@ CMAKE_FLAGS ?=
 # Where `make install` puts Orvanta; DESTDIR, when set, is put before it.
 PREFIX ?= /usr/local
 
-.PHONY: all deps configure build test run bench install package clean
+.PHONY: all deps configure build test run bench install package dist clean
 
 all: build
 
@@ -38,6 +38,10 @@ install:
 # The Debian package $(BUILD_DIR)/orvanta_VERSION-1_ARCH.deb (docs/packaging.md).
 package: build
 	@cd $(BUILD_DIR) && cpack -G DEB
+
+# The distribution folder for the installer: $(BUILD_DIR)/dist.
+dist: configure
+	@cmake --build $(BUILD_DIR) --target orv_dist
 
 clean:
 	@rm -rf $(BUILD_DIR) build-asan

@@ -35,6 +35,8 @@ xdg-utils
 libfile-mimeinfo-perl
 man-db
 groff-base
+libmspack-dev
+mscompress
 "
 
 missing=""

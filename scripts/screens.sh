@@ -10,4 +10,6 @@ QT_QPA_PLATFORM=offscreen "$build/bin/orv-dialog-screens" "$root/docs/screens"
 QT_QPA_PLATFORM=offscreen "$build/bin/orv-file-dialog-screens" "$root/docs/screens"
 cmake --build "$build" --target orv-pdsetup-screen
 QT_QPA_PLATFORM=offscreen "$build/bin/orv-pdsetup-screen" "$root/docs/screens"
+cmake --build "$build" --target orv-install-screens
+QT_QPA_PLATFORM=offscreen "$build/bin/orv-install-screens" "$root/docs/screens"
 ls "$root/docs/screens"

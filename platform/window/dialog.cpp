@@ -280,7 +280,12 @@ bool end_dialog(HWND dlg, LRESULT result) {
   if (!d || !d->dialog) return false;
   d->dialog->result = result;
   d->dialog->ended = true;
-  if (d->dialog->modal) show_window(dlg, SW_HIDE);
+  if (d->dialog->modal) {
+    show_window(dlg, SW_HIDE);
+    // A click reaches the dialog from inside Qt's event handling, while
+    // the modal loop waits for a message; this one lets it see the end.
+    post_message(dlg, WM_NULL);
+  }
   return true;
 }
 

@@ -139,6 +139,7 @@ std::unique_ptr<Control> make_control(Builtin kind, Window& w, QWidget* parent_w
 LRESULT builtin_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp);
 LRESULT dialog_proc_default(Window& w, UINT msg, WPARAM wp, LPARAM lp);
 void register_incbutton_class();
+void register_meter_class();
 void link_label(Window& label, QWidget* buddy);
 void set_combo_list_height(Window& combo, int pixels);
 std::pair<int, int> edit_selection(Window& w);

@@ -487,6 +487,7 @@ void install_builtins() {
   register_builtin("Dialog", Builtin::Dialog, dialog_class_proc);
   find_class("Dialog")->wc.background = get_sys_color_brush(COLOR_BTNFACE);
   register_incbutton_class();
+  register_meter_class();
 }
 
 bool g_started = false;

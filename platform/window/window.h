@@ -52,7 +52,8 @@ bool unregister_class(const std::string& name);
 bool class_exists(const std::string& name);
 
 // The classes the layer supplies: "Button", "Static", "Edit", "ListBox",
-// "ComboBox", "ScrollBar", "MDIClient", "IncButton" and the dialog class.
+// "ComboBox", "ScrollBar", "MDIClient", "IncButton", "meter" and the dialog
+// class.
 
 // ---- windows -------------------------------------------------------------------
 inline constexpr int CW_USEDEFAULT = -32768;

@@ -230,6 +230,20 @@ TEST_F(Layer, ActivationReturnsToTheOwnerOfAClosedDialog) {
   EXPECT_EQ(t::message_boxes()[0].owner, owner);
 }
 
+TEST_F(Layer, EndingAModalDialogFromAClickWakesItsLoop) {
+  // The modal loop waits for a queued message; a button's click arrives
+  // through Qt instead and must still let the loop see the end.
+  bool woken = false;
+  t::set_modal_handler([&](HWND dlg, const std::string&) {
+    t::pump();
+    send_message(get_dlg_item(dlg, IDOK), BM_CLICK);  // as the widget's click does, without pumping
+    MSG m;
+    woken = peek_message(m, false) && m.hwnd == dlg && m.message == WM_NULL;
+  });
+  dialog_box("spin", HWND{}, record_proc);
+  EXPECT_TRUE(woken);
+}
+
 TEST_F(Layer, SpinArrowsSendTheirCommandOnRelease) {
   const HWND dlg = open_spin();
   const HWND up = get_dlg_item(dlg, 381);
@@ -577,6 +591,35 @@ TEST_F(Drawing, InvalidationPaintsOnceAndEraseUsesTheClassBrush) {
   EXPECT_EQ(at(40, 30), rgb(255, 0, 0));
   EXPECT_TRUE(get_update_rect(w_, &upd));
   EXPECT_EQ(upd, (RECT{0, 50, 80, 60}));
+}
+
+TEST_F(Layer, MeterFillsWithTheShareOfItsPartsCompleted) {
+  // Inside the one-pixel border 200 pixels stand for the job.
+  const HWND m = keep(create_window("meter", "", WS_VISIBLE, 0, 0, 202, 22, HWND{}));
+  const COLORREF fill = get_sys_color(COLOR_HIGHLIGHT), empty = get_sys_color(COLOR_WINDOW);
+  auto shows = [&](int parts, int done) {
+    send_message(m, WM_USER, static_cast<WPARAM>(parts));
+    send_message(m, WM_USER + 2, static_cast<WPARAM>(done));
+    t::pump();
+  };
+  // The figure stands in the middle; the ends show the bar alone.
+  auto figure_in = [&](COLORREF colour) {
+    for (int x = 70; x < 132; ++x)
+      for (int y = 2; y < 20; ++y)
+        if (t::pixel(m, x, y) == colour) return true;
+    return false;
+  };
+  shows(0, 0);
+  EXPECT_EQ(t::pixel(m, 0, 0), get_sys_color(COLOR_BTNSHADOW));
+  EXPECT_EQ(t::pixel(m, 5, 11), empty) << "a job of no parts shows nothing done";
+  shows(4, 1);  // 1 + 200 * 1 / 4 = 51: the fill ends before x = 51
+  EXPECT_EQ(t::pixel(m, 50, 11), fill);
+  EXPECT_EQ(t::pixel(m, 51, 11), empty);
+  EXPECT_TRUE(figure_in(get_sys_color(COLOR_WINDOWTEXT))) << "25% over the empty part";
+  shows(4, 9);
+  EXPECT_EQ(t::pixel(m, 196, 11), fill) << "more parts done than the job has fill the bar";
+  EXPECT_TRUE(figure_in(get_sys_color(COLOR_HIGHLIGHTTEXT))) << "100% over the filled part";
+  EXPECT_FALSE(figure_in(get_sys_color(COLOR_WINDOWTEXT)));
 }
 
 TEST_F(Drawing, MemoryBitmapsBlitThroughRasterOperations) {
