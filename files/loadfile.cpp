@@ -380,20 +380,9 @@ bool load_song_file(const std::string& path, SongReadError* why) {
 
 bool save_song_file(const std::string& path) {
   WaitCursor wait;
-  const SaveOutcome saved = save_file_safely(path, write_song);
-  switch (saved.failed) {
-    case SaveStep::None:
-      write_song_comments(path);
-      return true;
-    case SaveStep::Write:
-      message_box(MSG_WRITE_FAILED);
-      return false;
-    case SaveStep::Create:
-    case SaveStep::Replace:
-      file_error_box(saved.error, path);
-      return false;
-  }
-  return false;
+  if (!report_save(save_file_safely(path, write_song), path)) return false;
+  write_song_comments(path);
+  return true;
 }
 
 std::string comments_path(const std::string& song_path) {

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "song/host.h"
+
 namespace orv {
 namespace {
 
@@ -100,6 +102,16 @@ SaveOutcome save_file_safely(const std::string& path, const std::function<bool(B
   }
   sync_directory(dir);
   return {};
+}
+
+bool report_save(const SaveOutcome& outcome, const std::string& path) {
+  switch (outcome.failed) {
+    case SaveStep::None: return true;
+    case SaveStep::Write: message_box(MSG_WRITE_FAILED); return false;
+    case SaveStep::Create:
+    case SaveStep::Replace: file_error_box(outcome.error, path); return false;
+  }
+  return false;
 }
 
 }  // namespace orv

@@ -30,4 +30,9 @@ struct SaveOutcome {
 // failing sink) counts as a failed write.
 SaveOutcome save_file_safely(const std::string& path, const std::function<bool(ByteSink&)>& produce);
 
+// Tells the user why a save failed: message 2 ("Problem writing to file.
+// Disk may be full.") for a failed write, the file error box for a file
+// that could not be created or replaced. True when the save succeeded.
+bool report_save(const SaveOutcome& outcome, const std::string& path);
+
 }  // namespace orv

@@ -78,8 +78,10 @@ class DriverDefaults : public DriverLink {
 
 // A report shown to the user. `id` is the string-table number of a message.
 // A file error names the failed file and the operating system's error code;
-// a question is a text and the buttons to answer it with.
-enum class ReportKind { Message, Warning, OutOfMemory, InternalError, Assertion, FileError, Question };
+// a notice is a text of its own (one that names what it is about, such as
+// the line of a file), shown with OK; a question is a text and the buttons
+// to answer it with.
+enum class ReportKind { Message, Warning, OutOfMemory, InternalError, Assertion, FileError, Notice, Question };
 
 enum class Buttons { YesNo, YesNoCancel };
 
@@ -91,7 +93,7 @@ struct Report {
   int line = 0;
   int error = 0;           // file errors: errno of the failed call
   std::string path;        // file errors: the full path
-  std::string text;        // questions
+  std::string text;        // notices and questions
   Buttons buttons = Buttons::YesNo;  // questions
 };
 
@@ -180,6 +182,14 @@ inline int file_error_box(int error, const std::string& path) {
   return reporter().show(r);
 }
 
+// A notice titled "Orvanta", answered with OK.
+inline int notice_box(const std::string& text) {
+  Report r;
+  r.kind = ReportKind::Notice;
+  r.text = text;
+  return reporter().show(r);
+}
+
 // A question titled "Orvanta"; returns IDYES, IDNO or IDCANCEL (a reporter
 // that cannot ask answers something else, which callers take as the safe
 // choice).
@@ -206,6 +216,7 @@ inline constexpr int MSG_NOT_A_MIDI_FILE = 3;
 inline constexpr int MSG_READ_PROBLEM = 4;
 inline constexpr int MSG_NOT_A_SONG_FILE = 7;
 inline constexpr int MSG_TOO_MANY_EVENTS = 15;
+inline constexpr int MSG_OUT_OF_RANGE = 17;
 inline constexpr int MSG_MAP_FULL = 25;
 inline constexpr int MSG_CONDUCTOR_FULL = 27;
 inline constexpr int MSG_UNSUPPORTED_MIDI_FILE = 34;

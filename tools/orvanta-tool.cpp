@@ -72,6 +72,9 @@ class StderrReporter : public Reporter {
         else
           std::fprintf(stderr, "%s: message %d\n", program, r.id);
         break;
+      case ReportKind::Notice:
+        std::fprintf(stderr, "%s: %s\n", program, r.text.c_str());
+        break;
       case ReportKind::InternalError:
       case ReportKind::Assertion:
         std::fprintf(stderr, "%s: internal error in %s, line %d %s\n", program, r.module.c_str(),
