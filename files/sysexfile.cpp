@@ -60,6 +60,17 @@ EVENT* sysex_event(int trk, std::uint32_t index) {
 
 }  // namespace
 
+std::optional<std::uint8_t> hex_byte(std::string_view text) {
+  if (text.empty() || text.size() > 2) return std::nullopt;
+  unsigned value = 0;
+  for (const char c : text) {
+    const int d = hex_digit(c);
+    if (d < 0) return std::nullopt;
+    value = value * 16 + static_cast<unsigned>(d);
+  }
+  return static_cast<std::uint8_t>(value);
+}
+
 std::string sxd_text(std::span<const std::uint8_t> bytes) {
   std::string text = "F0 ";
   text.reserve(3 + bytes.size() * 3 + bytes.size() / 16 * 2 + 3);

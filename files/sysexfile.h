@@ -36,6 +36,10 @@ namespace orv {
 // The .sxd text of a message's data bytes.
 std::string sxd_text(std::span<const std::uint8_t> bytes);
 
+// One or two hexadecimal digits, in either case, as a byte typed into the
+// editor's grid; nothing for any other text.
+std::optional<std::uint8_t> hex_byte(std::string_view text);
+
 enum class SxdFault {
   NotHex,    // an item that is not a hexadecimal number (malformed)
   AboveFF,   // a number too large for a byte (malformed)
