@@ -79,7 +79,9 @@ TEST_F(CommentsWindowTest, YesStoresTheTextAndNoLeavesTheCommentsAsTheyWere) {
   open_comments_window({});
   type_at_end(" and new");
   t::script_replies({win::IDNO});
-  close();
+  t::key(win::VK_F1 + 3, t::ALT);  // Alt+F4 from the edit closes the window
+  t::pump();
+  EXPECT_FALSE(comments_window());
   EXPECT_STREQ(comments_buffer, "old");
   EXPECT_FALSE(song_changed);
 
