@@ -23,6 +23,7 @@
 #include "song/host.h"
 #include "song/seq.h"
 #include "song/timebase.h"
+#include "views/notepad.h"
 
 namespace orv {
 
@@ -116,6 +117,7 @@ class ShellFileHost : public DialogFileHost {
     }
     refresh_all_views(-1);
     redraw_transport_strip();
+    reload_comments_window();
   }
   void title_changed(const std::string& title) override { set_window_text(hwnd_frame, title); }
   // A MIDI file is read or written after its options dialog; closing that

@@ -80,4 +80,10 @@ void open_comments_window(HWND owner) {
 
 HWND comments_window() { return is_window(the_window) ? the_window : HWND{}; }
 
+void reload_comments_window() {
+  if (!is_window(the_window)) return;
+  set_window_text(edit_of(the_window), comments_buffer);
+  text_changed = false;
+}
+
 }  // namespace orv

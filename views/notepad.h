@@ -10,7 +10,9 @@
 // Closing the window after a change asks "Save Changes?"; Yes stores the
 // text in comments_buffer (and counts as a change of the song, which saves
 // the comments with it), No leaves the buffer as it was. One window edits
-// the comments at a time: the command activates the open one.
+// the comments at a time: the command activates the open one. It always
+// edits the song in memory: when another song replaces it, the window shows
+// that song's comments.
 #pragma once
 
 #include "platform/window/defs.h"
@@ -19,6 +21,9 @@ namespace orv {
 
 // Opens the comments window, or activates it when it is open.
 void open_comments_window(win::HWND owner);
+// After the song was replaced: an open window shows the new song's
+// comments, unchanged; what was typed for the old song is dropped.
+void reload_comments_window();
 // The open comments window, or none.
 win::HWND comments_window();
 

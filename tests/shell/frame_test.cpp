@@ -520,9 +520,17 @@ TEST_F(FrameTest, CommentsAndBookmarkCommands) {
   EXPECT_EQ(win::get_owner(comments), frame_);
   command(702);
   EXPECT_EQ(comments_window(), comments);
+  // A new song: the open window shows its comments, and its typing is not stored into them.
+  win::send_message(win::get_dlg_item(comments, 1), win::WM_SETTEXT, 0,
+                    reinterpret_cast<win::LPARAM>("for the old song"));
+  song_changed = false;
+  command(100);
+  EXPECT_EQ(win::get_window_text(win::get_dlg_item(comments, 1)), "");
   win::send_message(comments, win::WM_CLOSE);
   t::pump();
   EXPECT_FALSE(comments_window());
+  EXPECT_STREQ(comments_buffer, "");
+  EXPECT_TRUE(t::message_boxes().empty());
 
   // Goto in the bookmark list locates the driver there.
   bookmark_add("Chorus", bar_start(5));
