@@ -1,7 +1,5 @@
 #include "files/commentsfile.h"
 
-#include <cstdio>
-
 #include "files/cursor.h"
 #include "song/comments.h"
 #include "song/host.h"
@@ -12,10 +10,8 @@ int comments_command(const CommentsOptions& options) {
   const InputFile file(options.file);
   if (!file.is_open()) return 0;
   if (file.size() > COMMENTS_SIZE) {
-    char text[512];
-    std::snprintf(text, sizeof text, "%s holds %llu bytes; the comments hold at most %zu.", options.file.c_str(),
-                  static_cast<unsigned long long>(file.size()), COMMENTS_SIZE);
-    notice_box(text);
+    notice_box(format_text("%s holds %llu bytes; the comments hold at most %zu.", options.file.c_str(),
+                           static_cast<unsigned long long>(file.size()), COMMENTS_SIZE));
     return 0;
   }
   std::string content(static_cast<std::size_t>(file.size()), '\0');

@@ -26,33 +26,30 @@ int hex_digit(char c) {
   return -1;
 }
 
-template <typename... Args>
-std::string format(const char* fmt, Args... args) {
-  char text[512];
-  std::snprintf(text, sizeof text, fmt, args...);
-  return text;
-}
-
 int refuse(const std::string& text) {
   notice_box(text);
   return 0;
 }
 
+// Whether track `trk` (0-based) exists; says so when not.
+bool is_track(int trk) {
+  if (trk >= 0 && trk < MAXTRACKS) return true;
+  refuse(format_text("There is no track %d: tracks are 1 to %d.", trk + 1, MAXTRACKS));
+  return false;
+}
+
 // Event `index` of track `trk` when it is a system exclusive message; else
 // says what it is not.
 EVENT* sysex_event(int trk, std::uint32_t index) {
-  if (trk < 0 || trk >= MAXTRACKS) {
-    refuse(format("There is no track %d: tracks are 1 to %d.", trk + 1, MAXTRACKS));
-    return nullptr;
-  }
+  if (!is_track(trk)) return nullptr;
   PATINFO& track = patinfo[trk];
   if (index >= track.num_events() - 1) {
-    refuse(format("Track %d has no event %u: it has %u besides its end.", trk + 1, index, track.num_events() - 1));
+    refuse(format_text("Track %d has no event %u: it has %u besides its end.", trk + 1, index, track.num_events() - 1));
     return nullptr;
   }
   EVENT& e = track.events[index];
   if (!e.is_sysex()) {
-    refuse(format("Event %u of track %d is not a system exclusive message.", index, trk + 1));
+    refuse(format_text("Event %u of track %d is not a system exclusive message.", index, trk + 1));
     return nullptr;
   }
   return &e;
@@ -87,12 +84,12 @@ std::string sxd_text(std::span<const std::uint8_t> bytes) {
 std::string SxdError::describe(const std::string& file) const {
   switch (fault) {
     case SxdFault::NotHex:
-      return format("%s, line %u: \"%s\" is not a hexadecimal number.", file.c_str(), line, item.c_str());
+      return format_text("%s, line %u: \"%s\" is not a hexadecimal number.", file.c_str(), line, item.c_str());
     case SxdFault::AboveFF:
-      return format("%s, line %u: %s is more than FF, the largest byte.", file.c_str(), line, item.c_str());
+      return format_text("%s, line %u: %s is more than FF, the largest byte.", file.c_str(), line, item.c_str());
     case SxdFault::Empty: return "The file holds no system exclusive data.";
     case SxdFault::TooLarge:
-      return format("%s holds more system exclusive data than the song has room for.", file.c_str());
+      return format_text("%s holds more system exclusive data than the song has room for.", file.c_str());
   }
   return {};
 }
@@ -220,8 +217,7 @@ int sysex_import_command(const SysexFileOptions& options) {
 }
 
 int sysex_insert_command(const SysexInsertOptions& options) {
-  if (options.track < 0 || options.track >= MAXTRACKS)
-    return refuse(format("There is no track %d: tracks are 1 to %d.", options.track + 1, MAXTRACKS));
+  if (!is_track(options.track)) return 0;
   if (!is_valid_position(options.at)) {
     message_box(MSG_OUT_OF_RANGE);
     return 0;

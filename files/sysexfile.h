@@ -16,9 +16,10 @@
 // is whole. A text with no number at all, or with more bytes than every
 // chain together can hold, is refused too.
 //
-// Below the format are the operations on the events of the song that
-// orvanta-tool's verbs and the system exclusive editor run, each on a
-// small options struct. They report what they refuse (song/host.h) and
+// After the format come reading and writing the files, which the system
+// exclusive editor's Import and Export use, and the operations on the
+// song's events that orvanta-tool's verbs run, each on a small options
+// struct. They report what they refuse (song/host.h) and
 // return 1 when done, 0 when refused with nothing changed.
 #pragma once
 

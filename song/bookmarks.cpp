@@ -1,7 +1,6 @@
 #include "song/bookmarks.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 #include "song/host.h"
@@ -25,22 +24,19 @@ BOOKMARK make_bookmark(std::string_view name, ticks_t time) {
 
 bool in_list(int index) { return index >= 0 && index < num_bookmarks; }
 
-template <typename... Args>
-int refuse(const char* format, Args... args) {
-  char text[160];
-  std::snprintf(text, sizeof text, format, args...);
+int refuse(const std::string& text) {
   notice_box(text);
   return 0;
 }
 
 int refuse_index(int index) {
-  return refuse("There is no bookmark %d: the song has %d (counted from 0).", index, num_bookmarks);
+  return refuse(format_text("There is no bookmark %d: the song has %d (counted from 0).", index, num_bookmarks));
 }
 
 // The checks every command makes on a name and a position it is given.
 bool acceptable(const std::optional<std::string>& name, const std::optional<BarBeatTick>& at) {
   if (name && name->size() > NAME_BYTES) {
-    refuse("The bookmark name \"%s\" is longer than %d bytes.", name->c_str(), static_cast<int>(NAME_BYTES));
+    refuse(format_text("The bookmark name \"%s\" is longer than %zu bytes.", name->c_str(), NAME_BYTES));
     return false;
   }
   if (at && !is_bookmark_position(*at)) {
@@ -93,16 +89,15 @@ void bookmarks_clear() {
 
 std::string bookmark_line(int index) {
   const BOOKMARK b = bookmark_get(index);
-  char line[64];
-  std::snprintf(line, sizeof line, "%-20s\t%s", b.name, format_position(b.time).c_str());
-  return line;
+  return format_text("%-20s\t%s", b.name, format_position(b.time).c_str());
 }
 
 bool is_bookmark_position(BarBeatTick p) { return p.bar <= BOOKMARK_MAX_BAR && is_valid_position(p); }
 
 int bookmark_add_command(const BookmarkAddOptions& options) {
   if (!acceptable(options.name, options.at)) return 0;
-  if (num_bookmarks >= MAXBOOKMARKS) return refuse("The song has %d bookmarks, as many as it can hold.", MAXBOOKMARKS);
+  if (num_bookmarks >= MAXBOOKMARKS)
+    return refuse(format_text("The song has %d bookmarks, as many as it can hold.", MAXBOOKMARKS));
   return bookmark_add(options.name.c_str(), options.at ? bbt_to_time(*options.at) : curtime);
 }
 
@@ -124,7 +119,7 @@ int goto_bookmark_command(const GotoOptions& options) {
   int index = options.index.value_or(-1);
   if (options.bookmark) {
     index = bookmark_find(*options.bookmark);
-    if (index < 0) return refuse("There is no bookmark called \"%s\".", options.bookmark->c_str());
+    if (index < 0) return refuse(format_text("There is no bookmark called \"%s\".", options.bookmark->c_str()));
   } else if (!in_list(index)) {
     return refuse_index(index);
   }

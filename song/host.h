@@ -182,6 +182,9 @@ inline int file_error_box(int error, const std::string& path) {
   return reporter().show(r);
 }
 
+// A printf-style text, whatever its length.
+std::string format_text(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 // A notice titled "Orvanta", answered with OK.
 inline int notice_box(const std::string& text) {
   Report r;

@@ -1,7 +1,6 @@
 #include "views/sysexedit.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <optional>
 
 #include "files/filedlg.h"
@@ -51,12 +50,6 @@ SysexEditor& editor_of(HWND dlg) { return *reinterpret_cast<SysexEditor*>(get_wi
 
 bool is_byte_field(int id) { return id >= FIRST_BYTE && id <= LAST_BYTE; }
 
-std::string format(const char* fmt, auto... args) {
-  char text[64];
-  std::snprintf(text, sizeof text, fmt, args...);
-  return text;
-}
-
 // Sets a field only when its text differs, so a field being typed in keeps
 // its caret and selection.
 void set_text(HWND dlg, int id, const std::string& text) {
@@ -79,11 +72,11 @@ void show(HWND dlg, SysexEditor& ed, int typing = 0) {
   }
   for (int i = 0; i < FIELDS; ++i)
     if (FIRST_BYTE + i != typing)
-      set_text(dlg, FIRST_BYTE + i, static_cast<std::size_t>(i) < n ? format("%02x", bytes[i]) : std::string());
+      set_text(dlg, FIRST_BYTE + i, static_cast<std::size_t>(i) < n ? format_text("%02x", bytes[i]) : std::string());
   for (int r = 0; r < ROWS; ++r)
-    set_dlg_item_text(dlg, FIRST_ROW_LABEL + r, format("%05lX", static_cast<unsigned long>(ed.offset) + 16ul * r));
+    set_dlg_item_text(dlg, FIRST_ROW_LABEL + r, format_text("%05lX", static_cast<unsigned long>(ed.offset) + 16ul * r));
   const std::size_t length = sysex_length(ed.copy);
-  set_dlg_item_text(dlg, LENGTH_LABEL, format("%05lx Hex (%ld Dec)", static_cast<unsigned long>(length),
+  set_dlg_item_text(dlg, LENGTH_LABEL, format_text("%05lx Hex (%ld Dec)", static_cast<unsigned long>(length),
                                               static_cast<long>(length)));
   const HWND bar = get_dlg_item(dlg, SCROLL_BAR);
   set_scroll_range(bar, SB_CTL, 0, static_cast<int>(std::min<std::uint64_t>(reachable_rows(ed), MAX_SCROLL)));
