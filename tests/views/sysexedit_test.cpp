@@ -338,6 +338,22 @@ TEST_F(SysexEditorTest, KeysMoveAndScrollTheGrid) {
   EXPECT_EQ(bytes_of(e)[114], 0x7F);
 }
 
+TEST_F(SysexEditorTest, WithoutRoomForTheCopyTheGridStaysEmptyAndTheEventAsItWas) {
+  EVENT& e = sysex_event(counting(40));
+  const std::uint16_t hog = sysex_create(std::vector<std::uint8_t>(sysex_blocks_free() * SYSEX_BLOCK_DATA, 1));
+  ASSERT_EQ(sysex_blocks_free(), 0u);
+  on("SYSEXEDIT", [&](HWND dlg) {
+    EXPECT_EQ(grid(dlg), std::vector<std::string>(128));
+    type_into(dlg, FIRST_BYTE, "12");
+    EXPECT_EQ(win::get_dlg_item_text(dlg, LENGTH), "00000 Hex (0 Dec)");
+    click(dlg, win::IDOK);
+  });
+  EXPECT_EQ(edit_sysex({}, e), 1);
+  EXPECT_EQ(box_texts(), std::vector<std::string>{"Out of Memory"});
+  EXPECT_EQ(bytes_of(e), counting(40));
+  sysex_free(hog);
+}
+
 TEST_F(SysexEditorTest, TheEventListsWaysInInsertOnOkAndFreeOnCancel) {
   load_track(0, {note_on(0, 60), note_off(960, 60)}, 1920);
   curtime = 480;
