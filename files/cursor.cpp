@@ -1,5 +1,7 @@
 #include "files/cursor.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -7,6 +9,8 @@
 #include <cstring>
 #include <limits>
 #include <new>
+
+#include "song/host.h"
 
 namespace orv {
 namespace {
@@ -27,6 +31,23 @@ std::ptrdiff_t read_fully(int fd, std::uint8_t* dest, std::size_t n) {
 }
 
 }  // namespace
+
+InputFile::InputFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  struct stat st;
+  const int error = fd < 0 ? errno : ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+  if (error) {
+    if (fd >= 0) ::close(fd);
+    file_error_box(error, path);
+    return;
+  }
+  fd_ = fd;
+  size_ = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
+}
+
+InputFile::~InputFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
 
 ReadCursor::ReadCursor(std::span<const std::uint8_t> bytes) : size_(bytes.size()), window_(bytes) {}
 

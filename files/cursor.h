@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -48,6 +49,26 @@ class ReadCursor {
   std::uint64_t offset_ = 0;
   std::span<const std::uint8_t> window_;  // bytes taken from the source, not yet read
   std::vector<std::uint8_t> buffer_;     // files only
+};
+
+// A file opened to be read whole through a ReadCursor. A file that cannot
+// be opened, or is a directory, gets the file error box. size() is what a
+// cursor may take: the length of a regular file, 0 for anything else, so a
+// pipe or a device never keeps a reader waiting. Closed when it goes.
+class InputFile {
+ public:
+  explicit InputFile(const std::string& path);
+  ~InputFile();
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  bool is_open() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
+  std::uint64_t size() const { return size_; }
+
+ private:
+  int fd_ = -1;
+  std::uint64_t size_ = 0;
 };
 
 class ByteSink {

@@ -25,6 +25,8 @@
 #include "song/storage.h"
 #include "song/seq.h"
 #include "views/transport.h"
+#include "views/bookmarkdlg.h"
+#include "views/notepad.h"
 
 extern char** environ;
 
@@ -36,12 +38,12 @@ using namespace win;
 // Greyed while the transport runs.
 constexpr std::array RUNNING_GREYED{100, 101, 109, 111, 200, 201, 204, 205, 207, 208, 209, 210, 211,
                                     212, 213, 215, 216, 501, 502, 503, 504, 505, 506, 800, 801, 802,
-                                    803, 804, 805, 806, 808, 607, 609, 405, 509};
+                                    803, 804, 805, 806, 807, 808, 607, 609, 405, 509};
 
 // Commands whose actions are not built yet.
 constexpr std::array PENDING{108, 109, 200, 201, 202, 203, 204, 205, 207, 208, 209, 210, 211, 212, 213,
-                             215, 216, 404, 503, 505, 506, 507, 508, 509, 702, 703, 704, 705, 706,
-                             807, 808, 1005, 1006};
+                             215, 216, 404, 503, 505, 506, 507, 508, 509, 703, 704, 705, 706,
+                             1005, 1006};
 
 template <std::size_t N>
 bool contains(const std::array<int, N>& ids, int id) {
@@ -200,12 +202,18 @@ Dispatch dispatch_command(HWND frame, int command) {
     case 502: clear_selected_tracks(frame, true); return Dispatch::Handled;
     case 504: links_command(frame); return Dispatch::Handled;
     case 510: return Dispatch::HandledThenDefault;
+    // Edit
+    case 702: open_comments_window(frame); return Dispatch::Handled;
     // Goto
     case 800: time_dialog(frame); return Dispatch::Handled;
     case 801: position_dialog(frame); return Dispatch::Handled;
     case 802: go_to_start(); return Dispatch::Handled;
     case 804: prev_measure(); return Dispatch::Handled;
     case 805: next_measure(); return Dispatch::Handled;
+    case 807:
+    case 808:
+      if (!is_running()) bookmark_dialog(frame);
+      return Dispatch::Handled;
     // Options
     case 601: start_driver_setup(frame); return Dispatch::Handled;
     case 602: controls_dialog(frame); return Dispatch::Handled;

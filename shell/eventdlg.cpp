@@ -49,7 +49,7 @@ DLGCONTROL note_field(int* value, DlgKind kind) {
 DLGDESC describe(std::uint8_t kind, EventFields& f, ticks_t time) {
   const std::uint32_t bar = time_to_bbt(time).bar;
   const int beat_length = as_int(beat_length_at_bar(bar));
-  const int beats_per_bar = as_int(bar_length_at_bar(bar) / beat_length_at_bar(bar));
+  const int beats_per_bar = as_int(beats_at_bar(bar));
   DLGDESC d;
   switch (kind) {
     case 0x90:

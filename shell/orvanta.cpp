@@ -30,6 +30,7 @@
 #include "song/seq.h"
 #include "views/transport.h"
 #include "views/trksheet_rules.h"
+#include "views/notepad.h"
 
 namespace orv {
 
@@ -139,6 +140,7 @@ class ShellFileHost : public DialogFileHost {
     reset_trksheet();
     refresh_all_views(-1);
     redraw_counters();
+    reload_comments_window();
   }
   void title_changed(const std::string& title) override { set_window_text(hwnd_frame, title); }
   // A MIDI file is read or written after its options dialog; closing that

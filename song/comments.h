@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 namespace orv {
 
@@ -15,5 +16,10 @@ extern char comments_buffer[COMMENTS_SIZE + 1];
 
 // Zero-fills the buffer.
 void comments_clear();
+
+// Replaces the text with at most the first 1024 bytes of `text`, cut on a
+// character boundary; the rest of the buffer is zero-filled. Returns the
+// bytes kept. A NUL in `text` ends the text there, as it does in the file.
+std::size_t comments_set(std::string_view text);
 
 }  // namespace orv

@@ -1,5 +1,8 @@
 #include "song/host.h"
 
+#include <cstdarg>
+#include <cstdio>
+
 namespace orv {
 namespace {
 
@@ -106,6 +109,19 @@ void assertion_failed(const char* expression, const char* module, int line) {
   r.module = module;
   r.line = line;
   reporter().show(r);
+}
+
+std::string format_text(const char* format, ...) {
+  std::va_list args;
+  va_start(args, format);
+  std::va_list again;
+  va_copy(again, args);
+  const int n = std::vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  std::string text(n > 0 ? static_cast<std::size_t>(n) : 0, '\0');
+  if (n > 0) std::vsnprintf(text.data(), text.size() + 1, format, again);
+  va_end(again);
+  return text;
 }
 
 }  // namespace orv

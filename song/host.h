@@ -190,6 +190,9 @@ inline int file_error_box(int error, const std::string& path) {
   return reporter().show(r);
 }
 
+// A printf-style text, whatever its length.
+std::string format_text(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 // A question titled "Orvanta"; returns IDYES, IDNO or IDCANCEL (a reporter
 // that cannot ask answers something else, which callers take as the safe
 // choice).
@@ -216,6 +219,7 @@ inline constexpr int MSG_NOT_A_MIDI_FILE = 3;
 inline constexpr int MSG_READ_PROBLEM = 4;
 inline constexpr int MSG_NOT_A_SONG_FILE = 7;
 inline constexpr int MSG_TOO_MANY_EVENTS = 15;
+inline constexpr int MSG_OUT_OF_RANGE = 17;
 inline constexpr int MSG_MAP_FULL = 25;
 inline constexpr int MSG_CONDUCTOR_FULL = 27;
 inline constexpr int MSG_UNSUPPORTED_MIDI_FILE = 34;

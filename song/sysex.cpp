@@ -21,7 +21,8 @@ struct BlockPool {
   std::vector<std::uint16_t> free_refs;
   std::size_t in_use = 0;
 
-  static constexpr std::size_t kMaxBlocks = std::numeric_limits<std::uint16_t>::max();
+  static constexpr std::size_t kMaxBlocks = SYSEX_MAX_BLOCKS;
+  static_assert(kMaxBlocks == std::numeric_limits<std::uint16_t>::max());
 
   std::size_t available() const { return free_refs.size() + (kMaxBlocks - slots.size()); }
 
@@ -141,5 +142,73 @@ std::vector<std::uint8_t> sysex_bytes(std::uint16_t ref) {
 }
 
 std::size_t sysex_blocks_in_use() { return pool().in_use; }
+std::size_t sysex_blocks_free() { return pool().available(); }
+
+namespace {
+
+// The block that holds byte `pos`, by the 512-per-block addressing.
+SYSEX_BLOCK* block_of(std::uint16_t ref, std::size_t pos) {
+  SYSEX_BLOCK* b = sysex_block_mut(ref);
+  for (std::size_t k = pos / SYSEX_BLOCK_DATA; b && k > 0; --k) b = sysex_block_mut(b->next);
+  return b;
+}
+
+std::size_t used(const SYSEX_BLOCK& b) { return std::min<std::size_t>(b.count, SYSEX_BLOCK_DATA); }
+
+}  // namespace
+
+std::size_t sysex_read(std::uint16_t ref, std::size_t pos, std::span<std::uint8_t> out) {
+  std::size_t n = 0;
+  std::size_t at = pos % SYSEX_BLOCK_DATA;
+  for (const SYSEX_BLOCK* b = block_of(ref, pos); b && n < out.size(); b = sysex_block(b->next)) {
+    const std::size_t count = used(*b);
+    if (at >= count) break;
+    const std::size_t chunk = std::min(count - at, out.size() - n);
+    std::memcpy(out.data() + n, b->data + at, chunk);
+    n += chunk;
+    if (count < SYSEX_BLOCK_DATA) break;  // a short block ends the message
+    at = 0;
+  }
+  return n;
+}
+
+bool sysex_set_byte(std::uint16_t ref, std::size_t pos, std::uint8_t value) {
+  SYSEX_BLOCK* b = block_of(ref, pos);
+  if (!b) return false;
+  const std::size_t at = pos % SYSEX_BLOCK_DATA;
+  b->data[at] = value;
+  if (at >= b->count) b->count = static_cast<std::uint16_t>(at + 1);
+  return true;
+}
+
+bool sysex_trim(std::uint16_t ref, std::size_t pos) {
+  SYSEX_BLOCK* b = block_of(ref, pos);
+  const std::size_t at = pos % SYSEX_BLOCK_DATA;
+  if (!b || at >= used(*b)) return false;
+  b->count = static_cast<std::uint16_t>(at);
+  std::fill(b->data + at, b->data + SYSEX_BLOCK_DATA, std::uint8_t{0});
+  sysex_free(b->next);
+  b->next = 0;
+  return true;
+}
+
+bool sysex_make_room(std::uint16_t ref, std::size_t end) {
+  SYSEX_BLOCK* last = sysex_block_mut(ref);
+  if (!last) return false;
+  std::size_t blocks = 1;
+  while (SYSEX_BLOCK* next = sysex_block_mut(last->next)) {
+    last = next;
+    ++blocks;
+  }
+  if (last->count < SYSEX_BLOCK_DATA || end <= blocks * SYSEX_BLOCK_DATA) return true;
+  BlockPool& p = pool();
+  if (p.available() == 0) return false;
+  try {
+    last->next = p.take();
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
 
 }  // namespace orv

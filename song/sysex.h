@@ -19,6 +19,8 @@
 namespace orv {
 
 inline constexpr std::size_t SYSEX_BLOCK_DATA = 512;
+// Every chain together: as many blocks as there are references.
+inline constexpr std::size_t SYSEX_MAX_BLOCKS = 65535;
 
 struct SYSEX_BLOCK {
   std::uint8_t data[SYSEX_BLOCK_DATA];
@@ -42,7 +44,28 @@ SYSEX_BLOCK* sysex_block_mut(std::uint16_t ref);
 // Total data bytes of the chain.
 std::size_t sysex_length(std::uint16_t ref);
 std::vector<std::uint8_t> sysex_bytes(std::uint16_t ref);
-// Blocks in use by every chain, for leak checks.
+// Blocks in use by every chain, for leak checks, and blocks still to be had.
 std::size_t sysex_blocks_in_use();
+std::size_t sysex_blocks_free();
+
+// Editing a chain in place. Byte `pos` of a message is byte pos % 512 of
+// block pos / 512 (every block but the last is full), and a block's bytes
+// past its count are kept, so a message that grows over them shows them
+// again (0 in a fresh block).
+//
+// Copies the bytes from `pos` on into `out`, up to the message's end;
+// returns how many there were.
+std::size_t sysex_read(std::uint16_t ref, std::size_t pos, std::span<std::uint8_t> out);
+// Writes byte `pos`. At or past the end of its block's bytes the message
+// grows to end with it. False, and nothing changed, when block pos / 512
+// does not exist.
+bool sysex_set_byte(std::uint16_t ref, std::size_t pos, std::uint8_t value);
+// Ends the message just before `pos`: that block keeps the bytes before it,
+// the rest of the block is cleared to 0, the later blocks are freed. False,
+// and nothing changed, when `pos` is not inside the message.
+bool sysex_trim(std::uint16_t ref, std::size_t pos);
+// Adds an empty block when the last block is full and `end` lies past it,
+// so that bytes can be written there. False when no block could be had.
+bool sysex_make_room(std::uint16_t ref, std::size_t end);
 
 }  // namespace orv

@@ -103,6 +103,15 @@ ticks_t bbt_to_length(BarBeatTick start, BarsBeatsTicks length) {
 ticks_t beat_length_at_bar(std::uint32_t bar) { return meter_of(metermap[meter_index_at_bar(bar)]).beat; }
 ticks_t bar_length_at_bar(std::uint32_t bar) { return meter_of(metermap[meter_index_at_bar(bar)]).bar; }
 
+std::uint32_t beats_at_bar(std::uint32_t bar) {
+  const Meter m = meter_of(metermap[meter_index_at_bar(bar)]);
+  return m.bar / m.beat;
+}
+
+bool is_valid_position(BarBeatTick p) {
+  return p.bar >= 1 && p.beat >= 1 && p.beat <= beats_at_bar(p.bar) && p.tick < beat_length_at_bar(p.bar);
+}
+
 std::string format_position(ticks_t time) {
   const BarBeatTick p = time_to_bbt(time);
   if (p.bar >= 1000) return "888:88:888";

@@ -64,6 +64,10 @@ ticks_t bbt_to_length(BarBeatTick start, BarsBeatsTicks length);
 // Ticks per beat and per bar under the meter in effect at `bar`.
 ticks_t beat_length_at_bar(std::uint32_t bar);
 ticks_t bar_length_at_bar(std::uint32_t bar);
+// Beats per bar under the meter in effect at `bar`.
+std::uint32_t beats_at_bar(std::uint32_t bar);
+// A bar from 1, a beat of that bar's meter and a tick inside that beat.
+bool is_valid_position(BarBeatTick position);
 
 // "%3u:%02d:%03d", or "888:88:888" from bar 1000 on.
 std::string format_position(ticks_t time);

@@ -322,7 +322,13 @@ class EditCtl : public Control {
       multi_ = new QPlainTextEdit(parent);
       multi_->setTabChangesFocus(true);
       multi_->setReadOnly(style_ & ES_READONLY);
+      // A horizontal scroll bar means lines that do not wrap.
+      multi_->setLineWrapMode(style_ & (WS_HSCROLL | ES_AUTOHSCROLL) ? QPlainTextEdit::NoWrap
+                                                                     : QPlainTextEdit::WidgetWidth);
+      multi_->setHorizontalScrollBarPolicy(style_ & WS_HSCROLL ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+      multi_->setVerticalScrollBarPolicy(style_ & WS_VSCROLL ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
       multi_->setPlainText(QString::fromStdString(w.text));
+      last_text_ = multi_->toPlainText();
       QObject::connect(multi_, &QPlainTextEdit::textChanged, multi_, [h = handle_] { changed(h); });
     } else {
       line_ = new QLineEdit(QString::fromStdString(w.text), parent);
@@ -404,16 +410,46 @@ class EditCtl : public Control {
         return;
       }
     }
-    if (self->multi_ && self->limit_ > 0 && self->multi_->toPlainText().size() > self->limit_) {
-      self->multi_->undo();
-      return;
+    if (self->multi_) {
+      if (self->trimming_) return;
+      if (self->limit_ > 0 && !self->setting_) self->keep_to_limit();
+      const QString text = self->multi_->toPlainText();
+      if (text == self->last_text_) return;
+      self->last_text_ = text;
     }
     notify_parent(*w, EN_CHANGE);
   }
+  // The limit of a multi-line edit counts the bytes of its UTF-8 text.
+  // What the user's last insertion put past it is taken out again, from the
+  // caret back, whole characters at a time, with a beep.
+  void keep_to_limit() {
+    const QString text = multi_->toPlainText();
+    qsizetype excess = text.toUtf8().size() - limit_;
+    if (excess <= 0) return;
+    QTextCursor c = multi_->textCursor();
+    const int end = c.position();
+    int start = end;
+    while (start > 0 && excess > 0) {
+      const int width = start > 1 && text[start - 1].isLowSurrogate() && text[start - 2].isHighSurrogate() ? 2 : 1;
+      excess -= text.mid(start - width, width).toUtf8().size();
+      start -= width;
+    }
+    c.setPosition(start);
+    c.setPosition(end, QTextCursor::KeepAnchor);
+    trimming_ = true;
+    c.removeSelectedText();
+    trimming_ = false;
+    message_beep();
+  }
   QString text() const { return line_ ? line_->text() : multi_->toPlainText(); }
   void set_text(const QString& s) {
-    if (line_) line_->setText(s);
-    else multi_->setPlainText(s);
+    if (line_) {
+      line_->setText(s);
+      return;
+    }
+    setting_ = true;
+    multi_->setPlainText(s);
+    setting_ = false;
   }
   void set_selection(int start, int end) {
     const int len = static_cast<int>(text().size());
@@ -438,6 +474,9 @@ class EditCtl : public Control {
   QLineEdit* line_ = nullptr;
   QPlainTextEdit* multi_ = nullptr;
   int limit_ = 0;
+  QString last_text_;      // multi-line: the text last reported with EN_CHANGE
+  bool trimming_ = false;  // multi-line: taking out what passed the limit
+  bool setting_ = false;   // multi-line: the program sets the text, which the limit does not cut
 };
 
 // ---- list boxes ------------------------------------------------------------------------

@@ -636,8 +636,9 @@ LRESULT def_window_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     }
     case WM_SYSKEYDOWN:
-      // Alt+F4 closes a top-level window; F10 enters the menu bar.
-      if (wp == static_cast<WPARAM>(VK_F1 + 3) && !(w->style & WS_CHILD)) post_message(h, WM_CLOSE);
+      // Alt+F4 closes the top-level window, also from the control that has
+      // the focus in it; F10 enters the menu bar.
+      if (wp == static_cast<WPARAM>(VK_F1 + 3)) post_message(get_top_level(h), WM_CLOSE);
       if (wp == static_cast<WPARAM>(VK_F1 + 9) && !(g_key_mods & 7))
         send_message(get_top_level(h), WM_SYSCOMMAND, SC_KEYMENU, 0);
       return 0;

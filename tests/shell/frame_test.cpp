@@ -24,11 +24,14 @@
 #include "shell/orvanta.h"
 #include "shell/registry.h"
 #include "shell/screen.h"
+#include "song/bookmarks.h"
+#include "song/comments.h"
 #include "song/conduct.h"
 #include "song/storage.h"
 #include "song/seq.h"
 #include "song/timebase.h"
 #include "tests/shell/frame_fixture.h"
+#include "views/notepad.h"
 
 namespace orv::test {
 namespace {
@@ -161,7 +164,7 @@ TEST_F(FrameTest, ScreenClassesChooseTheFontsAndTheTransportHeight) {
 
 TEST_F(FrameTest, MenusAreGreyedWhileTheTransportRuns) {
   start();
-  const int greyed_while_running[] = {100, 101, 111, 405, 609, 607, 802, 804, 805, 501, 502};
+  const int greyed_while_running[] = {100, 101, 111, 405, 609, 607, 802, 804, 805, 501, 502, 808};
   for (int id : greyed_while_running) EXPECT_FALSE(greyed(id)) << id;
   command(150);
   ASSERT_TRUE(is_running());
@@ -507,6 +510,46 @@ TEST_F(FrameTest, HelpSetupAndTempoMapCommands) {
   EXPECT_LT(num_cond, entries);
   ASSERT_EQ(t::message_boxes().size(), 2u);
   EXPECT_EQ(t::message_boxes()[1].style & win::MB_ICONMASK, win::MB_ICONSTOP);
+}
+
+TEST_F(FrameTest, CommentsAndBookmarkCommands) {
+  start();
+  command(702);
+  const win::HWND comments = comments_window();
+  ASSERT_TRUE(comments);
+  EXPECT_EQ(win::get_owner(comments), frame_);
+  command(702);
+  EXPECT_EQ(comments_window(), comments);
+  // A new song: the open window shows its comments, and its typing is not stored into them.
+  win::send_message(win::get_dlg_item(comments, 1), win::WM_SETTEXT, 0,
+                    reinterpret_cast<win::LPARAM>("for the old song"));
+  song_changed = false;
+  command(100);
+  EXPECT_EQ(win::get_window_text(win::get_dlg_item(comments, 1)), "");
+  win::send_message(comments, win::WM_CLOSE);
+  t::pump();
+  EXPECT_FALSE(comments_window());
+  EXPECT_STREQ(comments_buffer, "");
+  EXPECT_TRUE(t::message_boxes().empty());
+
+  // Goto in the bookmark list locates the driver there.
+  bookmark_add("Chorus", bar_start(5));
+  on("EDITBOOKMARKS", [](win::HWND dlg) {
+    t::select_item(win::get_dlg_item(dlg, 387), 0);
+    click(dlg, 11);
+  });
+  command(808);
+  clock_->advance(100);
+  EXPECT_EQ(curtime, bar_start(5));
+  EXPECT_EQ(ticks_of_driver_position(static_cast<std::uint64_t>(port_driver().get_parameter(PARAM_POSITION))),
+            bar_start(5));
+  // Not while the transport runs.
+  command(150);
+  ASSERT_TRUE(is_running());
+  command(808);
+  command(807);
+  command(152);
+  EXPECT_EQ(opened_, std::vector<std::string>{"EDITBOOKMARKS"});
 }
 
 }  // namespace

@@ -104,5 +104,83 @@ TEST_F(SysexTest, AChainBeyondTheReferencesTakesNothing) {
   EXPECT_EQ(sysex_blocks_in_use(), 0u);
 }
 
+// Editing a chain in place, as the system exclusive editor does.
+std::vector<std::uint8_t> read_from(std::uint16_t ref, std::size_t pos, std::size_t n) {
+  std::vector<std::uint8_t> out(n);
+  out.resize(sysex_read(ref, pos, out));
+  return out;
+}
+
+TEST_F(SysexTest, WritingPastTheEndGrowsTheMessageOverTheBlocksOwnBytes) {
+  const std::uint16_t ref = sysex_create({});
+  // The first byte of an empty message makes it 1 byte long.
+  ASSERT_TRUE(sysex_set_byte(ref, 0, 0x7E));
+  EXPECT_EQ(sysex_bytes(ref), (std::vector<std::uint8_t>{0x7E}));
+  // Byte 5 makes it 6 long; bytes 1..4 are what the block held (0 when fresh).
+  ASSERT_TRUE(sysex_set_byte(ref, 5, 0x41));
+  EXPECT_EQ(sysex_bytes(ref), (std::vector<std::uint8_t>{0x7E, 0, 0, 0, 0, 0x41}));
+  // Writing inside the message changes that byte only; bit 7 may be set.
+  ASSERT_TRUE(sysex_set_byte(ref, 2, 0x90));
+  EXPECT_EQ(sysex_length(ref), 6u);
+  EXPECT_EQ(sysex_bytes(ref)[2], 0x90);
+  // A block that does not exist takes nothing.
+  EXPECT_FALSE(sysex_set_byte(ref, 512, 1));
+  EXPECT_EQ(sysex_length(ref), 6u);
+  sysex_free(ref);
+}
+
+TEST_F(SysexTest, TrimEndsTheMessageBeforeAByteAndReleasesTheLaterBlocks) {
+  const std::uint16_t forty = sysex_create(counting_bytes(40));
+  // The fourth byte: three are left, and the rest of the block reads 0 when it grows again.
+  ASSERT_TRUE(sysex_trim(forty, 3));
+  EXPECT_EQ(sysex_bytes(forty), counting_bytes(3));
+  ASSERT_TRUE(sysex_set_byte(forty, 5, 9));
+  EXPECT_EQ(sysex_bytes(forty), (std::vector<std::uint8_t>{0, 7, 14, 0, 0, 9}));
+  // At or past the end nothing changes.
+  EXPECT_FALSE(sysex_trim(forty, 6));
+  EXPECT_FALSE(sysex_trim(forty, 700));
+  EXPECT_EQ(sysex_length(forty), 6u);
+  sysex_free(forty);
+
+  const std::uint16_t long_one = sysex_create(counting_bytes(1300));
+  ASSERT_TRUE(sysex_trim(long_one, 600));
+  EXPECT_EQ(block_counts(long_one), (std::vector<std::uint16_t>{512, 88}));
+  EXPECT_EQ(sysex_bytes(long_one), counting_bytes(600));
+  EXPECT_EQ(sysex_blocks_in_use(), 2u);
+  ASSERT_TRUE(sysex_trim(long_one, 512));  // the second block stays, empty
+  EXPECT_EQ(block_counts(long_one), (std::vector<std::uint16_t>{512, 0}));
+  ASSERT_TRUE(sysex_trim(long_one, 0));
+  EXPECT_EQ(block_counts(long_one), (std::vector<std::uint16_t>{0}));
+  EXPECT_EQ(sysex_blocks_in_use(), 1u);
+  sysex_free(long_one);
+}
+
+TEST_F(SysexTest, ReadingRunsOverBlockBoundariesWithoutGaps) {
+  const std::uint16_t ref = sysex_create(counting_bytes(1100));
+  const std::vector<std::uint8_t> all = counting_bytes(1100);
+  // Rows of 128 from offset 448 cross the first boundary, from 1024 meet the end.
+  EXPECT_EQ(read_from(ref, 448, 128), std::vector<std::uint8_t>(all.begin() + 448, all.begin() + 576));
+  EXPECT_EQ(read_from(ref, 1024, 128), std::vector<std::uint8_t>(all.begin() + 1024, all.end()));
+  EXPECT_TRUE(read_from(ref, 1100, 128).empty());
+  EXPECT_TRUE(read_from(ref, 4096, 128).empty());
+  sysex_free(ref);
+}
+
+TEST_F(SysexTest, RoomIsMadeOnlyPastAFullLastBlock) {
+  const std::uint16_t ref = sysex_create(counting_bytes(512));
+  ASSERT_TRUE(sysex_make_room(ref, 512));  // nothing shown past the block
+  EXPECT_EQ(block_counts(ref), (std::vector<std::uint16_t>{512}));
+  ASSERT_TRUE(sysex_make_room(ref, 576));
+  EXPECT_EQ(block_counts(ref), (std::vector<std::uint16_t>{512, 0}));
+  ASSERT_TRUE(sysex_make_room(ref, 2048));  // the new last block is not full
+  EXPECT_EQ(block_counts(ref), (std::vector<std::uint16_t>{512, 0}));
+  // Typing continues in the new block.
+  ASSERT_TRUE(sysex_set_byte(ref, 513, 5));
+  EXPECT_EQ(sysex_length(ref), 514u);
+  EXPECT_EQ(sysex_bytes(ref)[512], 0);
+  sysex_free(ref);
+  EXPECT_FALSE(sysex_make_room(0, 128));
+}
+
 }  // namespace
 }  // namespace orv::test
