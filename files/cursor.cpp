@@ -64,6 +64,17 @@ bool ReadCursor::read(void* dest, std::size_t n) {
   return true;
 }
 
+bool ReadCursor::skip(std::uint64_t n) {
+  if (n > remaining()) return false;
+  std::uint8_t scratch[4096];
+  while (n > 0) {
+    const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(n, sizeof scratch));
+    if (!read(scratch, piece)) return false;
+    n -= piece;
+  }
+  return true;
+}
+
 bool ByteSink::write(const void* bytes, std::size_t n) {
   if (ok() && n > 0) set_error(put(bytes, n));
   return ok();

@@ -39,6 +39,8 @@ class ReadCursor {
     static_assert(std::is_trivially_copyable_v<T>);
     return read(&record, sizeof record);
   }
+  // Passes over the next `n` bytes; false when fewer remain.
+  bool skip(std::uint64_t n);
 
  private:
   bool refill(std::size_t at_least);

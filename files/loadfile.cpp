@@ -43,6 +43,7 @@
 #include <new>
 
 #include "files/filehost.h"
+#include "files/oldfile.h"
 #include "files/safesave.h"
 #include "song/comments.h"
 #include "song/storage.h"
@@ -124,24 +125,6 @@ std::optional<SongReadError> read_track_tail(ReadCursor& in, int k, SongImage& s
   return std::nullopt;
 }
 
-std::optional<SongReadError> check_conductor(const std::vector<COND>& cond) {
-  if (cond.empty()) return malformed("the conductor is empty");
-  for (std::size_t i = 0; i + 1 < cond.size(); ++i) {
-    if (cond[i].kind == COND_END) return malformed("the conductor ends before its last entry");
-    if (cond[i].time > cond[i + 1].time) return malformed("the conductor is out of time order");
-  }
-  if (cond.back().kind != COND_END) return malformed("the conductor has no end entry");
-  return std::nullopt;
-}
-
-std::optional<SongReadError> check_meters(const std::vector<METER>& meters) {
-  if (meters.empty()) return malformed("the meter map is empty");
-  if (meters[0].bar != 1) return malformed("the meter map does not start at bar 1");
-  for (std::size_t i = 1; i < meters.size(); ++i)
-    if (meters[i].bar <= meters[i - 1].bar) return malformed("the meter map is out of bar order");
-  return std::nullopt;
-}
-
 // The value of the conductor's first entry of `kind` at tick 0.
 std::optional<std::uint16_t> conductor_start(std::uint8_t kind) {
   for (int i = 0; i < num_cond && conductor()[i].time == 0; ++i)
@@ -170,15 +153,10 @@ void refuse(const SongReadError& error) {
   make_untitled();
   if (error.fault == SongFault::NoMemory)
     out_of_memory();
+  else if (error.fault == SongFault::ReadProblem)
+    message_box(MSG_READ_PROBLEM);
   else
     message_box(MSG_NOT_A_SONG_FILE);
-}
-
-// Until the older-format reader exists a file without the magic is refused
-// as any other file that is not a song file.
-bool read_older_song_file(const std::string&, const SongReadError& error) {
-  refuse(error);
-  return false;
 }
 
 std::optional<SongReadError> read_song_parts(ReadCursor& in, SongImage& song) {
@@ -233,6 +211,24 @@ std::optional<SongReadError> read_song_parts(ReadCursor& in, SongImage& song) {
 
 }  // namespace
 
+std::optional<SongReadError> check_conductor(const std::vector<COND>& cond) {
+  if (cond.empty()) return malformed("the conductor is empty");
+  for (std::size_t i = 0; i + 1 < cond.size(); ++i) {
+    if (cond[i].kind == COND_END) return malformed("the conductor ends before its last entry");
+    if (cond[i].time > cond[i + 1].time) return malformed("the conductor is out of time order");
+  }
+  if (cond.back().kind != COND_END) return malformed("the conductor has no end entry");
+  return std::nullopt;
+}
+
+std::optional<SongReadError> check_meters(const std::vector<METER>& meters) {
+  if (meters.empty()) return malformed("the meter map is empty");
+  if (meters[0].bar != 1) return malformed("the meter map does not start at bar 1");
+  for (std::size_t i = 1; i < meters.size(); ++i)
+    if (meters[i].bar <= meters[i - 1].bar) return malformed("the meter map is out of bar order");
+  return std::nullopt;
+}
+
 std::optional<SongReadError> read_song(ReadCursor& in, SongImage& song) {
   try {
     return read_song_parts(in, song);
@@ -272,15 +268,26 @@ std::optional<SongReadError> install_song(SongImage& song) {
   if (driver().is_open()) tempobuf.head = static_cast<std::uint16_t>((num_cond - 1) * sizeof(COND));
   std::copy(song.meters.begin(), song.meters.end(), metermap);
   num_meters = static_cast<int>(song.meters.size());
-  bookmarks_clear();
-  std::copy(song.bookmarks.begin(), song.bookmarks.end(), bookmarks);
-  num_bookmarks = static_cast<int>(song.bookmarks.size());
-  if (song.instrument_db) instrument_db = *song.instrument_db;
-  file_host().load_instrument_database(instrument_db);
   cursor_track = 0;
-
   take_song_settings(song.seqinfo);
-  push_song_settings();
+  if (song.format == SongFormat::Song) {
+    bookmarks_clear();
+    std::copy(song.bookmarks.begin(), song.bookmarks.end(), bookmarks);
+    num_bookmarks = static_cast<int>(song.bookmarks.size());
+    if (song.instrument_db) instrument_db = *song.instrument_db;
+    file_host().load_instrument_database(instrument_db);
+    push_song_settings();
+  } else {
+    // The older format keeps its start meter in the meter map only; the
+    // settings then go to the driver and become the conductor's start.
+    conductor_insert(0, COND_METER_NUM, metermap[0].num);
+    conductor_insert(0, COND_BEAT_LENGTH, beat_length_1920(metermap[0].den));
+    if (driver().is_open()) {
+      push_driver_settings();
+      set_start_tempo(seqinfo.tempo);
+      set_start_meter(seqinfo.meter_num, seqinfo.meter_den);
+    }
+  }
   file_host().send_track_settings();
   song_changed = false;
   return std::nullopt;
@@ -364,16 +371,25 @@ bool load_song_file(const std::string& path, SongReadError* why) {
     patinfo[k].events.assign(1, EVENT{});
     curevent[k] = 0;
   }
+  const std::uint64_t size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
   std::optional<SongReadError> error;
   {
-    ReadCursor in(fd, S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0);
+    ReadCursor in(fd, size);
     error = read_song(in, song);
+  }
+  if (error && error->fault == SongFault::NotSongFile) {
+    // The older format has no magic: it is read from the start again.
+    if (::lseek(fd, 0, SEEK_SET) == 0) {
+      ReadCursor in(fd, size);
+      error = read_older_song(in, song);
+    } else {
+      error = SongReadError{SongFault::ReadProblem, std::strerror(errno)};
+    }
   }
   ::close(fd);
   if (!error) error = install_song(song);
   if (!error) return true;
   if (why) *why = *error;
-  if (error->fault == SongFault::NotSongFile) return read_older_song_file(path, *error);
   refuse(*error);
   return false;
 }

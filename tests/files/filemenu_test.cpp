@@ -110,9 +110,10 @@ TEST_F(FileMenuTest, OpenLoadsTheChosenSongWithItsComments) {
 TEST_F(FileMenuTest, OpenOfABadFileLeavesANewUntitledSong) {
   changed_song("SONG.SNG");
   song_changed = false;
+  // Without the magic it is read as an older song file, which ends early.
   write_file(path("JUNK.SNG"), {'n', 'o', 't', ' ', 'a', ' ', 's', 'o', 'n', 'g'});
   EXPECT_FALSE(open_chosen_song(choice("JUNK.SNG")));
-  EXPECT_TRUE(reported(ReportKind::Message, MSG_NOT_A_SONG_FILE));
+  EXPECT_TRUE(reported(ReportKind::Message, MSG_READ_PROBLEM));
   EXPECT_TRUE(song_is_new_and_untitled());
   EXPECT_EQ(host_.replaced, 0);
 }
