@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -50,6 +51,28 @@ class ReadCursor {
   std::uint64_t offset_ = 0;
   std::span<const std::uint8_t> window_;  // bytes taken from the source, not yet read
   std::vector<std::uint8_t> buffer_;     // files only
+};
+
+// A file opened for reading from its first byte: without waiting (a FIFO
+// with no writer is not waited for) and never a directory. `size` is a
+// regular file's size and 0 for anything else, so a cursor over it reads
+// nothing from a device or a pipe.
+class InputFile {
+ public:
+  explicit InputFile(const std::string& path);
+  ~InputFile();
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  bool is_open() const { return fd_ >= 0; }
+  int error() const { return error_; }  // the errno of a failed open
+  int fd() const { return fd_; }
+  std::uint64_t size() const { return size_; }
+
+ private:
+  int fd_ = -1;
+  int error_ = 0;
+  std::uint64_t size_ = 0;
 };
 
 class ByteSink {

@@ -350,16 +350,12 @@ bool write_song(ByteSink& out) {
 bool load_song_file(const std::string& path, SongReadError* why) {
   if (file_host().transport_running()) return false;
   WaitCursor wait;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  struct stat st;
-  if (fd < 0 || ::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    const int error = fd < 0 ? errno : EISDIR;
-    if (fd >= 0) ::close(fd);
-    file_error_box(error, path);
-    if (why) *why = {SongFault::CannotOpen, std::strerror(error)};
+  InputFile file(path);
+  if (!file.is_open()) {
+    file_error_box(file.error(), path);
+    if (why) *why = {SongFault::CannotOpen, std::strerror(file.error())};
     return false;
   }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   file_host().song_load_starting();
 
   // From here on the current song is replaced whatever the file holds: its
@@ -371,22 +367,20 @@ bool load_song_file(const std::string& path, SongReadError* why) {
     patinfo[k].events.assign(1, EVENT{});
     curevent[k] = 0;
   }
-  const std::uint64_t size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
   std::optional<SongReadError> error;
   {
-    ReadCursor in(fd, size);
+    ReadCursor in(file.fd(), file.size());
     error = read_song(in, song);
   }
   if (error && error->fault == SongFault::NotSongFile) {
     // The older format has no magic: it is read from the start again.
-    if (::lseek(fd, 0, SEEK_SET) == 0) {
-      ReadCursor in(fd, size);
+    if (::lseek(file.fd(), 0, SEEK_SET) == 0) {
+      ReadCursor in(file.fd(), file.size());
       error = read_older_song(in, song);
     } else {
       error = SongReadError{SongFault::ReadProblem, std::strerror(errno)};
     }
   }
-  ::close(fd);
   if (!error) error = install_song(song);
   if (!error) return true;
   if (why) *why = *error;

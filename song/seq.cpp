@@ -21,6 +21,7 @@ bool play_dirty = false;
 int dirty_ticks = 0;
 int cursor_track = 0;
 std::string instrument_db = DEFAULT_INSTRUMENT_DB;
+std::string default_instrument_db = DEFAULT_INSTRUMENT_DB;
 
 void mark_song_changed() {
   song_changed = true;
@@ -63,6 +64,7 @@ void build_seqdefault() {
   s.send_volume = 1;
   s.send_pan = 1;
   seqdefault = s;
+  default_instrument_db = DEFAULT_INSTRUMENT_DB;
 
   for (int k = 0; k < MAXTRACKS; ++k) {
     patinfo[k].events.assign(1, EVENT{});
@@ -98,7 +100,7 @@ void song_reset() {
     clear_track(k);
     track_defaults(k);
   }
-  instrument_db = DEFAULT_INSTRUMENT_DB;
+  instrument_db = default_instrument_db;
 
   take_song_settings(seqdefault);
   push_driver_settings();

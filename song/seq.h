@@ -202,8 +202,11 @@ extern int dirty_ticks;
 // The track last made current by the track views.
 extern int cursor_track;
 
-// Name of the instrument database that belongs to the song.
+// Name of the instrument database that belongs to the song, and the one a
+// song reset gives it: DEFAULT_INSTRUMENT_DB until a setup file names
+// another.
 extern std::string instrument_db;
+extern std::string default_instrument_db;
 inline constexpr const char* DEFAULT_INSTRUMENT_DB = "instrmnt.db";
 
 // Every change to events, track settings or the conductor comes through here.
@@ -212,8 +215,9 @@ void mark_song_changed();
 // Applies the TRKINFO defaults to track `trk` (links[0] = its own number).
 void track_defaults(int trk);
 
-// Builds seqdefault from the driver's parameters and gives every track an
-// empty array. Done once at start-up, after the driver is open.
+// Builds seqdefault from the driver's parameters, names the default
+// instrument database and gives every track an empty array. Done once at
+// start-up, after the driver is open.
 void build_seqdefault();
 
 // seqinfo = settings, with punch recording off and the tempo limits reset:
