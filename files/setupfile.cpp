@@ -125,8 +125,7 @@ bool read_setup(const std::string& name, FileRefusal* why) {
   const std::string db_before = instrument_db;
   instrument_db = default_instrument_db = own_name(*text_of(setup.instrument_db));
   file_host().load_instrument_database(instrument_db);
-  take_song_settings(seqdefault);
-  push_driver_settings();
+  apply_song_settings(seqdefault);
   if (std::memcmp(&settings_before, &seqinfo, sizeof seqinfo) != 0 || db_before != instrument_db)
     mark_song_changed();
   return true;

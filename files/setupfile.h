@@ -75,8 +75,9 @@ bool write_setup(const std::string& name);
 // Takes seqdefault, the directories, the database name (as the song's and
 // as the one a song reset restores, without any directory) and reads the
 // database again; the song's settings become the defaults, with punch off,
-// pushed to the driver. song_changed is set when that changed them, never
-// cleared. Shows its own messages; true when read.
+// pushed to the driver and to the start of the conductor, as a song reset
+// does. song_changed is set when that changed them, never cleared. Shows
+// its own messages; true when read.
 bool read_setup(const std::string& name, FileRefusal* why = nullptr);
 
 enum WindowState : std::int16_t { WINDOW_NORMAL = 0, WINDOW_MINIMIZED = 1, WINDOW_MAXIMIZED = 2 };

@@ -95,6 +95,13 @@ void push_driver_settings() {
   d.set_parameter(PARAM_LEADIN_BEATS, seqinfo.leadin_beats);
 }
 
+void apply_song_settings(const SEQINFO& settings) {
+  take_song_settings(settings);
+  push_driver_settings();
+  set_start_tempo(seqinfo.tempo);
+  set_start_meter(seqinfo.meter_num, seqinfo.meter_den);
+}
+
 void song_reset() {
   for (int k = 0; k < MAXTRACKS; ++k) {
     clear_track(k);
@@ -102,10 +109,7 @@ void song_reset() {
   }
   instrument_db = default_instrument_db;
 
-  take_song_settings(seqdefault);
-  push_driver_settings();
-  set_start_tempo(seqinfo.tempo);
-  set_start_meter(seqinfo.meter_num, seqinfo.meter_den);
+  apply_song_settings(seqdefault);
 
   curtime = 0;
   meter_map_reset();

@@ -227,6 +227,10 @@ void take_song_settings(const SEQINFO& settings);
 // Gives the driver seqinfo's tempo, meter, click and lead-in settings.
 void push_driver_settings();
 
+// take_song_settings, pushed to the driver, and seqinfo's tempo and meter
+// made the start of the conductor: what a song reset and a setup file do.
+void apply_song_settings(const SEQINFO& settings);
+
 // File New, loading a song and start-up: empties every track, restores the
 // settings and tells the layers above (song/host.h) to reset their state.
 void song_reset();
