@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include "files/configdir.h"
 #include "song/host.h"
@@ -26,7 +27,7 @@ INSTRUMENT* find_if_record(Pred pred) {
   return it == instrument_list.end() ? nullptr : &*it;
 }
 
-bool within(int value, int lo, int hi) { return value >= lo && value <= hi; }
+bool within(std::int64_t value, std::int64_t lo, std::int64_t hi) { return value >= lo && value <= hi; }
 
 }  // namespace
 
@@ -84,6 +85,22 @@ bool write_instruments() {
 
 void free_instruments() { instrument_list.clear(); }
 
+std::vector<std::string> instrument_files() {
+  std::vector<std::string> names;
+  for (const std::string& dir : {user_config_dir(), program_files_dir}) {
+    std::error_code ec;
+    if (dir.empty()) continue;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+      const std::string name = entry.path().filename().string();
+      if (entry.is_regular_file(ec) && name.size() > 3 && upper(name.substr(name.size() - 3)) == ".DB")
+        names.push_back(name);
+    }
+  }
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  return names;
+}
+
 INSTRUMENT* find_instrument(const std::string& name) {
   return find_if_record([&](const INSTRUMENT& r) { return name == r.name; });
 }
@@ -113,10 +130,11 @@ InstrumentChoice shown_choice(std::uint16_t port, std::uint16_t chan, std::uint1
 }
 
 InstrumentField stored_values(const InstrumentChoice& choice, int outputs, TRKINFO& values) {
-  const int port = choice.port - 1;
-  const int chan = choice.chan.value_or(0);
-  const int bank = choice.bank ? *choice.bank + 1 : 0;
-  const int patch = choice.patch ? *choice.patch + 1 : 0;
+  // Wide enough for any int shown, plus or minus one.
+  const std::int64_t port = std::int64_t{choice.port} - 1;
+  const std::int64_t chan = choice.chan.value_or(0);
+  const std::int64_t bank = choice.bank ? std::int64_t{*choice.bank} + 1 : 0;
+  const std::int64_t patch = choice.patch ? std::int64_t{*choice.patch} + 1 : 0;
   if (!within(port, 0, outputs - 1)) return InstrumentField::Port;
   if (!within(chan, 0, 16)) return InstrumentField::Channel;
   if (!within(bank, 0, 128)) return InstrumentField::Bank;

@@ -68,6 +68,9 @@ bool read_instruments(FileRefusal* why = nullptr);
 // own messages.
 bool write_instruments();
 void free_instruments();
+// The own names of the ordinary files ending in ".db" (in any case) in the
+// program's directory, the user's and the program's, sorted, each once.
+std::vector<std::string> instrument_files();
 
 // The record of that name exactly (case counts), or with both names
 // upper-cased; nullptr when there is none.

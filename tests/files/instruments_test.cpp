@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <filesystem>
 
@@ -185,6 +186,8 @@ TEST_F(InstrumentsTest, ValuesOutOfRangeChangeNothing) {
       {"bank 128", with([](auto& c) { c.bank = 128; }), InstrumentField::Bank},
       {"patch 128", with([](auto& c) { c.patch = 128; }), InstrumentField::Patch},
       {"patch -2", with([](auto& c) { c.patch = -2; }), InstrumentField::Patch},
+      {"the lowest port", with([](auto& c) { c.port = INT_MIN; }), InstrumentField::Port},
+      {"the highest bank", with([](auto& c) { c.bank = INT_MAX; }), InstrumentField::Bank},
       // The first field out of range is the one named.
       {"channel and patch", with([](auto& c) { c.chan = 40, c.patch = 200; }), InstrumentField::Channel},
       {"largest of each", with([](auto& c) { c.port = 2, c.chan = 16, c.bank = 127, c.patch = 127; }),
