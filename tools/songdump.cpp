@@ -30,8 +30,8 @@ class Lines {
   std::string text;
 };
 
-// A name in double quotes; a quote, a backslash or a byte outside the
-// printable ASCII range is written as \xHH.
+}  // namespace
+
 std::string quoted(const char* name) {
   std::string out = "\"";
   for (const char* p = name; *p; ++p) {
@@ -45,6 +45,73 @@ std::string quoted(const char* name) {
     }
   }
   return out + "\"";
+}
+
+namespace {
+
+// Bytes in two-digit lower-case hex, one after the other.
+void append_hex(std::string& text, const std::uint8_t* b, std::size_t n) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  for (std::size_t i = 0; i < n; ++i) {
+    text += kHex[b[i] >> 4];
+    text += kHex[b[i] & 15];
+  }
+}
+
+// The song settings in the order SEQINFO holds them.
+std::string settings_line() {
+  const SEQINFO& s = seqinfo;
+  std::string line = "settings";
+  const auto number = [&](const char* name, std::uint32_t value) {
+    line += ' ';
+    line += name;
+    line += '=';
+    line += std::to_string(value);
+  };
+  const auto bytes = [&](const char* name, const std::uint8_t* b, std::size_t n) {
+    line += ' ';
+    line += name;
+    line += '=';
+    append_hex(line, b, n);
+  };
+  number("tempo", s.tempo);
+  number("min_tempo", s.min_tempo);
+  number("max_tempo", s.max_tempo);
+  number("meter_num", s.meter_num);
+  number("meter_den", s.meter_den);
+  number("leadin_beats", s.leadin_beats);
+  number("leadin_record", s.leadin_record);
+  number("leadin_play", s.leadin_play);
+  number("auto_rewind", s.auto_rewind);
+  number("start_enabled", s.start_enabled);
+  number("stop_enabled", s.stop_enabled);
+  number("start_time", s.start_time);
+  number("stop_time", s.stop_time);
+  number("click_record", s.click_record);
+  number("click_play", s.click_play);
+  number("click_accent", s.click_accent);
+  number("click_source", s.click_source);
+  bytes("reserved38", s.reserved1, sizeof s.reserved1);
+  line += " chan_filter=";
+  for (std::size_t ch = 0; ch < std::size(s.chan_filter); ++ch)
+    line += (ch ? "," : "") + std::to_string(unsigned{s.chan_filter[ch]});
+  number("overdub", s.overdub);
+  number("echo", s.echo);
+  number("resolution", s.resolution);
+  number("key_flats", s.key_flats);
+  bytes("reserved86", s.reserved2, sizeof s.reserved2);
+  number("chase_controllers", s.chase_controllers);
+  number("zero_controllers", s.zero_controllers);
+  number("send_program", s.send_program);
+  number("send_volume", s.send_volume);
+  number("send_pan", s.send_pan);
+  number("punch_enabled", s.punch_enabled);
+  number("punch_in", s.punch_in);
+  number("punch_out", s.punch_out);
+  number("record_tempo", s.record_tempo);
+  number("follow_track", s.follow_track);
+  bytes("reserved146", s.reserved3, sizeof s.reserved3);
+  return line + "\n";
 }
 
 bool default_track(int k) {
@@ -92,11 +159,7 @@ void dump_track(Lines& out, int k) {
             unsigned{e->status});
     const std::vector<std::uint8_t> bytes = sysex_bytes(e->sysex_ref());
     out.add("sysex %d %u %zu ", k + 1, i, bytes.size());
-    static constexpr char kHex[] = "0123456789abcdef";
-    for (std::uint8_t b : bytes) {
-      out.text += kHex[b >> 4];
-      out.text += kHex[b & 15];
-    }
+    append_hex(out.text, bytes.data(), bytes.size());
     out.text += '\n';
   }
 }
@@ -108,6 +171,7 @@ std::string dump_song() {
   out.add("song resolution=%u tempo=%u meter=%u/%u key_flats=%u\n", unsigned{seqinfo.resolution},
           unsigned{seqinfo.tempo}, unsigned{seqinfo.meter_num}, unsigned{seqinfo.meter_den},
           unsigned{seqinfo.key_flats});
+  out.text += settings_line();
   for (int k = 0; k < MAXTRACKS; ++k)
     if (!default_track(k)) dump_track(out, k);
   for (int i = 0; i < num_cond; ++i) {

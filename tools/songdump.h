@@ -9,4 +9,8 @@ namespace orv {
 // The dump of the song now in the model.
 std::string dump_song();
 
+// A name as the dump writes it: in double quotes, a quote, a backslash or a
+// byte outside the printable ASCII range written as \xHH.
+std::string quoted(const char* name);
+
 }  // namespace orv
