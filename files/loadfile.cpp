@@ -240,10 +240,11 @@ std::optional<SongReadError> read_song(ReadCursor& in, SongImage& song) {
 std::optional<SongReadError> install_song(SongImage& song) {
   for (int k = 0; k < MAXTRACKS; ++k) clear_track(k);
   // Fresh chains for every payload; an 0xF0 event without one (an empty
-  // message) refers to none.
-  for (std::vector<EVENT>& events : song.tracks)
-    for (EVENT& e : events)
-      if (e.is_sysex()) e.set_sysex_ref(0);
+  // message) refers to none, as every one of an older file already does.
+  if (song.format == SongFormat::Song)
+    for (std::vector<EVENT>& events : song.tracks)
+      for (EVENT& e : events)
+        if (e.is_sysex()) e.set_sysex_ref(0);
   for (int k = 0; k < MAXTRACKS; ++k) {
     for (const SongImage::Sysex& s : song.sysex[k]) {
       if (s.bytes.empty()) continue;

@@ -196,40 +196,87 @@ std::optional<COND> take_cond(const OLDCOND& o, std::size_t index, std::optional
   }
 }
 
-// A stored time at 480 ticks per quarter note; nothing when it does not fit.
-std::optional<ticks_t> at_480(ticks_t time, std::uint16_t old_resolution) {
-  std::uint64_t t = time;
+// How a stored time becomes a time at 480 ticks per quarter note:
+// time x factor / 2^shift, in 64 bits.
+struct TimeScale {
+  std::uint64_t factor = 1;
+  unsigned shift = 0;
+};
+
+TimeScale scale_from(std::uint16_t old_resolution) {
   switch (old_resolution) {
-    case 120: t *= 4; break;
-    case 192: t = t * 5 / 2; break;
-    case 240: t *= 2; break;
-    default: break;
+    case 120: return {4, 0};
+    case 192: return {5, 1};
+    case 240: return {2, 0};
+    default: return {};
   }
+}
+
+std::optional<ticks_t> at_480(ticks_t time, TimeScale scale) {
+  const std::uint64_t t = (std::uint64_t{time} * scale.factor) >> scale.shift;
   if (t > std::numeric_limits<ticks_t>::max()) return std::nullopt;
   return static_cast<ticks_t>(t);
 }
 
-std::optional<SongReadError> read_events(ReadCursor& in, int k, std::vector<EVENT>& events,
-                                         std::vector<OLDEVENT>& stored) {
-  if (events.size() * sizeof(OLDEVENT) > in.remaining() || !in.read(stored.data(), events.size() * sizeof(OLDEVENT)))
-    return cut_short("in the events of " + track_label(k));
-  const std::size_t last = events.size() - 1;
-  for (std::size_t i = 0; i < events.size(); ++i) {
-    const OLDEVENT& o = stored[i];
+SongReadError beyond_last_tick(const std::string& what, ticks_t time) {
+  return beyond(what + " at tick " + std::to_string(time) + " lies beyond the last tick at 480 per quarter note");
+}
+
+// A track's stored events go into the bytes of its event array as they
+// stand; they become EVENTs once the file's resolution is known.
+std::optional<SongReadError> read_stored_events(ReadCursor& in, int k, std::vector<EVENT>& events) {
+  const std::size_t bytes = events.size() * sizeof(OLDEVENT);
+  auto* raw = reinterpret_cast<std::uint8_t*>(events.data());
+  if (bytes > in.remaining() || !in.read(raw, bytes)) return cut_short("in the events of " + track_label(k));
+  if (raw[bytes - sizeof(OLDEVENT) + offsetof(OLDEVENT, status)] != DATA_END)
+    return SongReadError{SongFault::ReadProblem, track_label(k) + ": last event is not the end marker"};
+  return std::nullopt;
+}
+
+// Turns the stored events in place into EVENTs at 480 ticks per quarter
+// note. Each 8-byte EVENT lies at or after the 7 bytes it comes from, so
+// going from the last event to the first reads every record before it is
+// overwritten.
+// The first fault among a track's first `count` stored events, found once
+// the conversion below has seen that there is one.
+std::optional<SongReadError> fault_in_events(int k, const std::uint8_t* bytes, std::size_t count, TimeScale scale) {
+  for (std::size_t i = 0; i < count; ++i) {
+    OLDEVENT o;
+    std::memcpy(&o, bytes + i * sizeof(OLDEVENT), sizeof o);
     if (o.status < 0x80)
       return invalid(track_label(k) + ": event " + std::to_string(i) + " has status " + std::to_string(o.status));
-    if (o.status == DATA_END && i != last)
-      return invalid(track_label(k) + ": end marker at event " + std::to_string(i) + " of " +
-                     std::to_string(events.size()));
-    EVENT& e = events[i];
-    e.status = o.status;
-    e.time = o.time;
-    // A system exclusive event of this format has no data: an empty message.
-    e.data1 = o.status == SYSEX ? std::uint8_t{0} : o.data1;
-    e.data2 = o.status == SYSEX ? std::uint8_t{0} : o.data2;
-    e.spare = 0;
+    if (o.status == DATA_END && i + 1 != count)
+      return invalid(track_label(k) + ": end marker at event " + std::to_string(i) + " of " + std::to_string(count));
+    if (!at_480(o.time, scale)) return beyond_last_tick(track_label(k) + ": event " + std::to_string(i), o.time);
   }
-  if (stored[last].status != DATA_END) return {{SongFault::ReadProblem, track_label(k) + ": last event is not the end marker"}};
+  return std::nullopt;
+}
+
+std::optional<SongReadError> convert_events(int k, std::vector<EVENT>& events, TimeScale scale) {
+  static_assert(offsetof(OLDEVENT, status) == 4 && offsetof(EVENT, time) == 1);
+  std::uint8_t* const bytes = reinterpret_cast<std::uint8_t*>(events.data());
+  const std::size_t count = events.size();
+  for (std::size_t i = count; i-- > 0;) {
+    const std::uint8_t* stored = bytes + i * sizeof(OLDEVENT);
+    const std::uint32_t stored_time = stored[0] | stored[1] << 8 | stored[2] << 16 | std::uint32_t{stored[3]} << 24;
+    const std::uint8_t status = stored[4];
+    const std::uint64_t time = (std::uint64_t{stored_time} * scale.factor) >> scale.shift;
+    // A fault is looked for again in the events not converted yet, which
+    // are still whole.
+    if ((status < 0x80) | ((status == DATA_END) & (i + 1 != count)) | (time > std::numeric_limits<ticks_t>::max()))
+      return fault_in_events(k, bytes, i + 1, scale).value_or(invalid(track_label(k)));
+    // A system exclusive event of this format has no data: an empty message.
+    const std::uint8_t keep = status == SYSEX ? 0 : 0xFF;
+    const std::uint8_t event[sizeof(EVENT)] = {status,
+                                               static_cast<std::uint8_t>(time),
+                                               static_cast<std::uint8_t>(time >> 8),
+                                               static_cast<std::uint8_t>(time >> 16),
+                                               static_cast<std::uint8_t>(time >> 24),
+                                               static_cast<std::uint8_t>(stored[5] & keep),
+                                               static_cast<std::uint8_t>(stored[6] & keep),
+                                               0};
+    std::memcpy(bytes + i * sizeof(EVENT), event, sizeof event);
+  }
   return std::nullopt;
 }
 
@@ -242,22 +289,13 @@ std::optional<SongReadError> skip_banks(ReadCursor& in) {
 }
 
 std::optional<SongReadError> convert_times(SongImage& song, std::uint16_t old_resolution) {
-  for (int k = 0; k < MAXTRACKS; ++k) {
-    for (std::size_t i = 0; i < song.tracks[k].size(); ++i) {
-      EVENT& e = song.tracks[k][i];
-      const auto t = at_480(e.time, old_resolution);
-      if (!t)
-        return beyond(track_label(k) + ": event " + std::to_string(i) + " at tick " + std::to_string(e.time) +
-                      " lies beyond the last tick at 480 per quarter note");
-      e.time = *t;
-    }
-  }
+  const TimeScale scale = scale_from(old_resolution);
+  for (int k = 0; k < MAXTRACKS; ++k)
+    if (auto error = convert_events(k, song.tracks[k], scale)) return error;
   for (std::size_t i = 0; i < song.conductor.size(); ++i) {
     COND& c = song.conductor[i];
-    const auto t = at_480(c.time, old_resolution);
-    if (!t)
-      return beyond("conductor entry " + std::to_string(i) + " at tick " + std::to_string(c.time) +
-                    " lies beyond the last tick at 480 per quarter note");
+    const auto t = at_480(c.time, scale);
+    if (!t) return beyond_last_tick("conductor entry " + std::to_string(i), c.time);
     c.time = *t;
   }
   return std::nullopt;
@@ -314,11 +352,10 @@ std::optional<SongReadError> read_parts(ReadCursor& in, SongImage& song) {
     if (error) return error;
   }
 
-  std::vector<OLDEVENT> stored(OLDER_MAX_EVENTS);
   for (int k = 0; k < MAXTRACKS; ++k) {
     std::vector<EVENT>& events = song.tracks[k];
     events.resize(static_cast<std::size_t>(table[k].num_events));
-    if (auto error = read_events(in, k, events, stored)) return error;
+    if (auto error = read_stored_events(in, k, events)) return error;
   }
 
   le_u16 num_meters;

@@ -348,7 +348,8 @@ TEST_F(OlderSongTest, DamagedFilesAreRefusedWhole) {
        [](OlderSong& s) { s.tracks[9].events = {{0, 0x90, 60, 64}}; }, nullptr},
       {"an end marker before the last event", MSG_NOT_A_SONG_FILE,
        [](OlderSong& s) { s.tracks[9].events = {{0, 0xFC}, {0, 0xFC}}; }, nullptr},
-      {"a status below 0x80", MSG_NOT_A_SONG_FILE, none, raw(4, 0x40)},
+      {"a status below 0x80", MSG_NOT_A_SONG_FILE,
+       [](OlderSong& s) { s.tracks[0].events = {{0, 0x90, 1, 2}, {0, 0xFC}}; }, raw(4, 0x40)},
       // Counts beyond what the places hold, and counts of nothing.
       {"a track count of 0", MSG_NOT_A_SONG_FILE, [](OlderSong& s) { s.tracks[0].count = 0; }, nullptr},
       {"a negative track count", MSG_NOT_A_SONG_FILE, [](OlderSong& s) { s.tracks[63].count = -1; }, nullptr},
