@@ -110,13 +110,14 @@ INSTRUMENT* find_instrument_ignoring_case(const std::string& name) {
   return find_if_record([&](const INSTRUMENT& r) { return wanted == upper(r.name); });
 }
 
-INSTRUMENT make_instrument(const std::string& name, const TRKINFO& values) {
+INSTRUMENT make_instrument(const std::string& name, std::uint16_t port, std::uint16_t chan, std::uint16_t patch,
+                           std::uint16_t bank) {
   INSTRUMENT r{};
   name.copy(r.name, INSTRUMENT_NAME_SIZE - 1);
-  r.port = values.port;
-  r.chan = values.chan;
-  r.patch = values.patch;
-  r.bank = values.bank;
+  r.port = port;
+  r.chan = chan;
+  r.patch = patch;
+  r.bank = bank;
   return r;
 }
 

@@ -76,7 +76,10 @@ std::vector<std::string> instrument_files();
 // upper-cased; nullptr when there is none.
 INSTRUMENT* find_instrument(const std::string& name);
 INSTRUMENT* find_instrument_ignoring_case(const std::string& name);
-INSTRUMENT make_instrument(const std::string& name, const TRKINFO& values);
+// A record of the stored values (as TRKINFO stores them), the name cut to
+// 20 characters.
+INSTRUMENT make_instrument(const std::string& name, std::uint16_t port, std::uint16_t chan, std::uint16_t patch,
+                           std::uint16_t bank);
 
 // A preset as the "Instrument Name" dialog shows it.
 struct InstrumentChoice {

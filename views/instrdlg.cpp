@@ -253,7 +253,7 @@ void ok_with_name(HWND dlg, const std::string& name) {
 
   TRKINFO values{};
   stored_values(choice, s.outputs, values);
-  const INSTRUMENT chosen = make_instrument(name, values);
+  const INSTRUMENT chosen = make_instrument(name, values.port, values.chan, values.patch, values.bank);
   if (INSTRUMENT* existing = find_instrument_ignoring_case(name)) {
     const bool differs = existing->port != chosen.port || existing->chan != chosen.chan ||
                          existing->bank != chosen.bank || existing->patch != chosen.patch;

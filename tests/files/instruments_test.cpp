@@ -13,15 +13,6 @@
 namespace orv::test {
 namespace {
 
-INSTRUMENT record(const char* name, int port, int chan, int patch, int bank) {
-  TRKINFO v{};
-  v.port = static_cast<std::uint16_t>(port);
-  v.chan = static_cast<std::uint16_t>(chan);
-  v.patch = static_cast<std::uint16_t>(patch);
-  v.bank = static_cast<std::uint16_t>(bank);
-  return make_instrument(name, v);
-}
-
 std::vector<std::uint8_t> file_of(std::initializer_list<INSTRUMENT> records) {
   MemorySink sink;
   for (const INSTRUMENT& r : records) sink.write_record(r);
@@ -43,7 +34,7 @@ class InstrumentsTest : public FilesTest {
 };
 
 TEST_F(InstrumentsTest, ADatabaseReadAndWrittenBackIsReversed) {
-  write_database("instrmnt.db", file_of({record("A", 0, 1, 1, 0), record("B", 1, 2, 0, 3), record("C", 0, 0, 5, 0)}));
+  write_database("instrmnt.db", file_of({make_instrument("A", 0, 1, 1, 0), make_instrument("B", 1, 2, 0, 3), make_instrument("C", 0, 0, 5, 0)}));
   ASSERT_TRUE(read_instruments());
   EXPECT_EQ(names(), (std::vector<std::string>{"C", "B", "A"}));
   EXPECT_EQ(instrument_list[1].port, 1);
@@ -61,9 +52,9 @@ TEST_F(InstrumentsTest, RecordsAndPieces) {
     std::vector<std::uint8_t> bytes;
     std::vector<std::string> names;
   };
-  auto bytes_150 = file_of({record("One", 0, 0, 0, 0), record("Two", 0, 0, 0, 0)});
+  auto bytes_150 = file_of({make_instrument("One", 0, 0, 0, 0), make_instrument("Two", 0, 0, 0, 0)});
   bytes_150.resize(150, 0x55);  // 2 x 71 + 8
-  auto unterminated = file_of({record("", 0, 0, 0, 0)});
+  auto unterminated = file_of({make_instrument("", 0, 0, 0, 0)});
   std::memset(unterminated.data(), 'N', 21);
   const std::vector<Case> cases = {
       {"150 bytes: two records, the last 8 bytes ignored", bytes_150, {"Two", "One"}},
@@ -82,7 +73,7 @@ TEST_F(InstrumentsTest, RecordsAndPieces) {
 
 TEST_F(InstrumentsTest, WhichFilesAreReadAndRefused) {
   // A missing database is no fault and leaves the list as it was.
-  instrument_list.push_back(record("Kept", 0, 0, 0, 0));
+  instrument_list.push_back(make_instrument("Kept", 0, 0, 0, 0));
   instrument_db = "nowhere.db";
   EXPECT_TRUE(read_instruments());
   EXPECT_EQ(names(), std::vector<std::string>{"Kept"});
@@ -104,7 +95,7 @@ TEST_F(InstrumentsTest, WhichFilesAreReadAndRefused) {
   // The program's own copy when the user has none.
   program_files_dir = path("program");
   std::filesystem::create_directories(program_files_dir);
-  write_file(program_files_dir + "/instrmnt.db", file_of({record("Shipped", 0, 0, 0, 0)}));
+  write_file(program_files_dir + "/instrmnt.db", file_of({make_instrument("Shipped", 0, 0, 0, 0)}));
   instrument_db = "instrmnt.db";
   EXPECT_TRUE(read_instruments());
   EXPECT_EQ(names(), std::vector<std::string>{"Shipped"});
@@ -122,7 +113,7 @@ TEST_F(InstrumentsTest, TheDatabaseFileName) {
     EXPECT_EQ(config_path_to_write(instrument_file_name(name)), path("conf.d/orvanta/") + file) << name;
   }
   instrument_db = "band";
-  instrument_list = {record("Bass", 1, 2, 3, 4)};
+  instrument_list = {make_instrument("Bass", 1, 2, 3, 4)};
   ASSERT_TRUE(write_instruments());
   EXPECT_EQ(read_file(path("conf.d/orvanta/band.db")).size(), 71u);
 }
@@ -205,7 +196,7 @@ TEST_F(InstrumentsTest, ValuesOutOfRangeChangeNothing) {
 }
 
 TEST_F(InstrumentsTest, ARecordsChoiceIsShownAsTheDialogShowsIt) {
-  instrument_list = {record("PIANO", 2, 0, 1, 12), record("Piano", 0, 16, 0, 0)};
+  instrument_list = {make_instrument("PIANO", 2, 0, 1, 12), make_instrument("Piano", 0, 16, 0, 0)};
   const auto exact = recorded_choice("Piano");
   ASSERT_TRUE(exact);
   EXPECT_EQ(exact->port, 1);

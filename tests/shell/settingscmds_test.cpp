@@ -227,9 +227,7 @@ TEST_F(SettingsCommandTest, RestoredRectanglesStayOnTheScreenAndAMaximizedFrameS
 // Start-up reads the user's instrument database and "orvanta.cfg".
 TEST_F(SettingsCommandTest, StartUpReadsTheUsersSetupAndDatabase) {
   fs::create_directories(fs::path(config_file("x")).parent_path());
-  TRKINFO v{};
-  v.chan = 2;
-  INSTRUMENT r = make_instrument("Strings", v);
+  const INSTRUMENT r = make_instrument("Strings", 0, 2, 0, 0);
   std::ofstream(config_file("band.db"), std::ios::binary).write(reinterpret_cast<const char*>(&r), sizeof r);
   SETUPFILE s = current_setup();
   s.seqdefault = seqdefault;

@@ -22,28 +22,19 @@ namespace {
 namespace fs = std::filesystem;
 using namespace orv;
 
-INSTRUMENT preset(const char* name, int port, int chan, int bank, int patch) {
-  TRKINFO v{};
-  v.port = static_cast<std::uint16_t>(port);
-  v.chan = static_cast<std::uint16_t>(chan);
-  v.bank = static_cast<std::uint16_t>(bank);
-  v.patch = static_cast<std::uint16_t>(patch);
-  return make_instrument(name, v);
-}
-
 // A private configuration directory with two databases, the song's track 2
 // current and named "Bass".
 void prepare(const fs::path& config) {
   ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
   build_seqdefault();
   song_reset();
-  instrument_list = {preset("Fretless Bass", 0, 2, 0, 36), preset("Grand Piano", 0, 1, 1, 1),
-                     preset("Strings", 1, 5, 0, 49), preset("Nylon Guitar", 0, 3, 0, 25),
-                     preset("Organ", 0, 4, 0, 17)};
+  instrument_list = {make_instrument("Fretless Bass", 0, 2, 36, 0), make_instrument("Grand Piano", 0, 1, 1, 1),
+                     make_instrument("Strings", 1, 5, 49, 0), make_instrument("Nylon Guitar", 0, 3, 25, 0),
+                     make_instrument("Organ", 0, 4, 17, 0)};
   write_instruments();
   free_instruments();
   read_instruments();
-  std::vector<INSTRUMENT> drums{preset("Standard Kit", 0, 10, 0, 1)};
+  std::vector<INSTRUMENT> drums{make_instrument("Standard Kit", 0, 10, 1, 0)};
   instrument_db = "drums.db";
   instrument_list = drums;
   write_instruments();

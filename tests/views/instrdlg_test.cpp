@@ -31,15 +31,6 @@ constexpr int ID_CHAN = 210, ID_CHAN_UP = 211, ID_CHAN_DOWN = 212, ID_CHAN_ON = 
 constexpr int ID_BANK = 549, ID_BANK_UP = 550, ID_BANK_ON = 552;
 constexpr int ID_PATCH = 384, ID_PATCH_DOWN = 386, ID_PATCH_ON = 555;
 
-INSTRUMENT record(const char* name, int port, int chan, int patch, int bank) {
-  TRKINFO v{};
-  v.port = static_cast<std::uint16_t>(port);
-  v.chan = static_cast<std::uint16_t>(chan);
-  v.patch = static_cast<std::uint16_t>(patch);
-  v.bank = static_cast<std::uint16_t>(bank);
-  return make_instrument(name, v);
-}
-
 std::vector<std::string> file_names(const std::string& path) {
   std::vector<std::string> names;
   std::vector<INSTRUMENT> records;
@@ -61,7 +52,7 @@ class InstrumentDialogTest : public FilesTest {
     t::reset_records();
     fs::create_directories(config_file(""));
     // Stored as the list holds them after reading: "Strings" was last.
-    instrument_list = {record("Strings", 0, 5, 49, 0), record("PIANO", 1, 1, 1, 3), record("Bass", 0, 2, 34, 0)};
+    instrument_list = {make_instrument("Strings", 0, 5, 49, 0), make_instrument("PIANO", 1, 1, 1, 3), make_instrument("Bass", 0, 2, 34, 0)};
     ASSERT_TRUE(write_instruments());
     write_file(config_file("drums.db"), {});
     write_file(config_file("notes.txt"), {});
@@ -372,7 +363,7 @@ TEST_F(InstrumentDialogTest, ValuesOutOfRangeKeepTheDialogOpenOnTheirField) {
 }
 
 TEST_F(InstrumentDialogTest, PickingAnotherFileReadsThatDatabase) {
-  instrument_list = {record("Kick", 0, 10, 0, 0)};
+  instrument_list = {make_instrument("Kick", 0, 10, 0, 0)};
   instrument_db = "drums.db";
   ASSERT_TRUE(write_instruments());
   instrument_db = "instrmnt.db";
