@@ -78,7 +78,12 @@ bool write_instruments() {
     return false;
   }
   return save_reporting_failure(config_path_to_write(instrument_file_name(instrument_db)), [](ByteSink& out) {
-    for (const INSTRUMENT& r : instrument_list) out.write_record(r);
+    for (INSTRUMENT r : instrument_list) {
+      // What no reader looks at is written as nothing.
+      std::memset(r.unused, 0, sizeof r.unused);
+      r.next = 0;
+      out.write_record(r);
+    }
     return out.ok();
   });
 }

@@ -43,7 +43,7 @@ struct INSTRUMENT {
   le_u16 patch;  // 0 none, program + 1
   le_u16 bank;   // 0 none, bank + 1
   le_u16 deleted;
-  std::uint8_t unused[38];
+  std::uint8_t unused[38];  // written as 0, not read
   le_u16 next;  // a link in memory once; written as 0, not read
 };
 static_assert(sizeof(INSTRUMENT) == 71 && alignof(INSTRUMENT) == 1);

@@ -125,6 +125,28 @@ std::optional<SongReadError> read_track_tail(ReadCursor& in, int k, SongImage& s
   return std::nullopt;
 }
 
+}  // namespace
+
+std::optional<SongReadError> check_conductor(const std::vector<COND>& cond) {
+  if (cond.empty()) return malformed("the conductor is empty");
+  for (std::size_t i = 0; i + 1 < cond.size(); ++i) {
+    if (cond[i].kind == COND_END) return malformed("the conductor ends before its last entry");
+    if (cond[i].time > cond[i + 1].time) return malformed("the conductor is out of time order");
+  }
+  if (cond.back().kind != COND_END) return malformed("the conductor has no end entry");
+  return std::nullopt;
+}
+
+std::optional<SongReadError> check_meters(const std::vector<METER>& meters) {
+  if (meters.empty()) return malformed("the meter map is empty");
+  if (meters[0].bar != 1) return malformed("the meter map does not start at bar 1");
+  for (std::size_t i = 1; i < meters.size(); ++i)
+    if (meters[i].bar <= meters[i - 1].bar) return malformed("the meter map is out of bar order");
+  return std::nullopt;
+}
+
+namespace {
+
 // The value of the conductor's first entry of `kind` at tick 0.
 std::optional<std::uint16_t> conductor_start(std::uint8_t kind) {
   for (int i = 0; i < num_cond && conductor()[i].time == 0; ++i)
@@ -211,24 +233,6 @@ std::optional<SongReadError> read_song_parts(ReadCursor& in, SongImage& song) {
 
 }  // namespace
 
-std::optional<SongReadError> check_conductor(const std::vector<COND>& cond) {
-  if (cond.empty()) return malformed("the conductor is empty");
-  for (std::size_t i = 0; i + 1 < cond.size(); ++i) {
-    if (cond[i].kind == COND_END) return malformed("the conductor ends before its last entry");
-    if (cond[i].time > cond[i + 1].time) return malformed("the conductor is out of time order");
-  }
-  if (cond.back().kind != COND_END) return malformed("the conductor has no end entry");
-  return std::nullopt;
-}
-
-std::optional<SongReadError> check_meters(const std::vector<METER>& meters) {
-  if (meters.empty()) return malformed("the meter map is empty");
-  if (meters[0].bar != 1) return malformed("the meter map does not start at bar 1");
-  for (std::size_t i = 1; i < meters.size(); ++i)
-    if (meters[i].bar <= meters[i - 1].bar) return malformed("the meter map is out of bar order");
-  return std::nullopt;
-}
-
 std::optional<SongReadError> read_song(ReadCursor& in, SongImage& song) {
   try {
     return read_song_parts(in, song);
@@ -279,8 +283,9 @@ std::optional<SongReadError> install_song(SongImage& song) {
     file_host().load_instrument_database(instrument_db);
     push_song_settings();
   } else {
-    // The older format keeps its start meter in the meter map only; the
-    // settings then go to the driver and become the conductor's start.
+    // The older format keeps its meters in the meter map only: the first
+    // goes to time 0 when the conductor has none there, and setting the
+    // start meter puts the later ones in.
     conductor_insert(0, COND_METER_NUM, metermap[0].num);
     conductor_insert(0, COND_BEAT_LENGTH, beat_length_1920(metermap[0].den));
     if (driver().is_open()) {

@@ -51,7 +51,8 @@ static_assert(sizeof(std::array<TRKINFO, MAXTRACKS>) == 12288);
 
 // Which reader filled a SongImage. An older song file (files/oldfile.h)
 // holds no bookmarks and names no instrument database, so the song keeps
-// its own and no database is read; its settings are pushed whole.
+// its own and no database is read; its meters go into the conductor and
+// its settings are pushed whole, as a song reset pushes them.
 enum class SongFormat { Song, Older };
 
 // A song file's content, checked but not yet in the model.

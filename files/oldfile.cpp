@@ -233,10 +233,6 @@ std::optional<SongReadError> read_stored_events(ReadCursor& in, int k, std::vect
   return std::nullopt;
 }
 
-// Turns the stored events in place into EVENTs at 480 ticks per quarter
-// note. Each 8-byte EVENT lies at or after the 7 bytes it comes from, so
-// going from the last event to the first reads every record before it is
-// overwritten.
 // The first fault among a track's first `count` stored events, found once
 // the conversion below has seen that there is one.
 std::optional<SongReadError> fault_in_events(int k, const std::uint8_t* bytes, std::size_t count, TimeScale scale) {
@@ -252,6 +248,10 @@ std::optional<SongReadError> fault_in_events(int k, const std::uint8_t* bytes, s
   return std::nullopt;
 }
 
+// Turns the stored events in place into EVENTs at 480 ticks per quarter
+// note. Each 8-byte EVENT lies at or after the 7 bytes it comes from, so
+// going from the last event to the first reads every record before it is
+// overwritten.
 std::optional<SongReadError> convert_events(int k, std::vector<EVENT>& events, TimeScale scale) {
   static_assert(offsetof(OLDEVENT, status) == 4 && offsetof(EVENT, time) == 1);
   std::uint8_t* const bytes = reinterpret_cast<std::uint8_t*>(events.data());

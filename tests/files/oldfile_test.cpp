@@ -219,16 +219,16 @@ TEST_F(OlderSongTest, KindCodesBecomeConductorEntries) {
   };
   song.resolution = 480;
   ASSERT_TRUE(load(song));
-  // The start tempo is set again, so the ramp is computed anew between the
-  // two tempo points; the other entries stay as converted.
+  // The start tempo is set again as a song reset sets it, which puts it
+  // after the meter entries at 0 and computes the ramp anew: from 100 to
+  // 110 over 40 ticks its steps would be closer than 480 / 8, so there is
+  // none. Unknown kind code 7 is gone.
+  const std::vector<COND> expected = {make_cond(0, COND_METER_NUM, 3), make_cond(0, COND_BEAT_LENGTH, 480),
+                                      make_cond(0, COND_TEMPO, 100), make_cond(40, COND_TEMPO, 110),
+                                      make_cond(40, COND_END, 0)};
   const std::vector<COND> c = conductor_entries();
-  ASSERT_GE(c.size(), 5u);
-  EXPECT_TRUE(same_cond(c[0], make_cond(0, COND_METER_NUM, 3)));
-  EXPECT_TRUE(same_cond(c[1], make_cond(0, COND_BEAT_LENGTH, 480)));
-  EXPECT_TRUE(same_cond(c[2], make_cond(0, COND_TEMPO, 100)));
-  EXPECT_TRUE(std::none_of(c.begin(), c.end(), [](const COND& e) { return e.kind == 7 || e.time == 20; }));
-  EXPECT_TRUE(same_cond(c[c.size() - 2], make_cond(40, COND_TEMPO, 110)));
-  EXPECT_TRUE(same_cond(c.back(), make_cond(40, COND_END, 0)));
+  ASSERT_EQ(c.size(), expected.size());
+  for (std::size_t i = 0; i < c.size(); ++i) EXPECT_TRUE(same_cond(c[i], expected[i])) << i;
 }
 
 // The conductor gets the meter map's start meter when it has none at 0,
