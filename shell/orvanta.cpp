@@ -329,7 +329,7 @@ HWND start_orvanta(StartOptions options) {
   layout_dir.clear();
   mute_dir.clear();
   setup_dir = user_config_dir();
-  program_files_dir = win::program_directory();
+  program_files_dir = file_beside_program("resources");
   FileRefusal unread;
   const bool database_opened = read_instruments(&unread) || unread.message != 0;
 
