@@ -249,7 +249,9 @@ void ok_with_name(HWND dlg, const std::string& name) {
   }
   route_echo();
   std::erase_if(instrument_list, [](const INSTRUMENT& r) { return r.deleted != 0; });
-  instrument_db = get_dlg_item_text(dlg, ID_FILES).substr(0, kDatabaseNameLimit);
+  // An emptied file field names no database: the song keeps its own.
+  if (const std::string file = get_dlg_item_text(dlg, ID_FILES); !file.empty())
+    instrument_db = file.substr(0, kDatabaseNameLimit);
 
   TRKINFO values{};
   stored_values(choice, s.outputs, values);
