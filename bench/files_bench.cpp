@@ -4,6 +4,11 @@
 // set against a plain write followed by fsync. The ratios are printed last;
 // the target is a load and a save within 3x of the plain calls, each taken
 // at its fastest repetition.
+//
+// Loading an older song file of 64 tracks x 9000 events (about 4 MB),
+// which reads the whole file, converts every event and time to 480 ticks
+// per quarter note and installs the song, against a plain read() of the
+// same bytes; the target is within 2x.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -11,6 +16,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +24,7 @@
 #include "files/loadfile.h"
 #include "song/host.h"
 #include "song/seq.h"
+#include "tests/files/older_song.h"
 
 namespace {
 
@@ -32,9 +39,10 @@ struct Scratch {
     dir = templ;
     song = dir + "/BIG.SNG";
     plain = dir + "/PLAIN.BIN";
+    older = dir + "/OLDER.SNG";
   }
   ~Scratch() { std::filesystem::remove_all(dir); }
-  std::string dir, song, plain;
+  std::string dir, song, plain, older;
 };
 
 Scratch& scratch() {
@@ -63,7 +71,24 @@ void build_big_song() {
   if (!save_song_file(scratch().song)) std::abort();
 }
 
+constexpr std::uint32_t kOlderEvents = 9000;
+
+void write_older_song() {
+  test::OlderSong song;
+  song.resolution = 192;
+  for (test::OlderTrack& t : song.tracks) {
+    t.events.clear();
+    for (std::uint32_t i = 0; i + 1 < kOlderEvents; ++i)
+      t.events.push_back({i * 24, 0x90, static_cast<std::uint8_t>(40 + i % 48), static_cast<std::uint8_t>(i % 2 ? 0 : 100)});
+    t.events.push_back({kOlderEvents * 24, 0xFC, 0, 0});
+  }
+  const std::vector<std::uint8_t> bytes = song.build().bytes;
+  std::ofstream(scratch().older, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
 std::size_t song_size() { return std::filesystem::file_size(scratch().song); }
+std::size_t older_size() { return std::filesystem::file_size(scratch().older); }
 
 void BM_SaveSong(benchmark::State& state) {
   for (auto _ : state)
@@ -92,16 +117,25 @@ void plain_write(benchmark::State& state, bool sync) {
 void BM_PlainWrite(benchmark::State& state) { plain_write(state, false); }
 void BM_PlainWriteFsync(benchmark::State& state) { plain_write(state, true); }
 
-void BM_PlainRead(benchmark::State& state) {
-  std::vector<char> bytes(song_size());
+void BM_LoadOlderSong(benchmark::State& state) {
+  for (auto _ : state)
+    if (!load_song_file(scratch().older)) state.SkipWithError("load failed");
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * older_size()));
+}
+
+void plain_read(benchmark::State& state, const std::string& path) {
+  std::vector<char> bytes(std::filesystem::file_size(path));
   for (auto _ : state) {
-    const int fd = ::open(scratch().song.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0 || ::read(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
       state.SkipWithError("read failed");
     ::close(fd);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
 }
+
+void BM_PlainRead(benchmark::State& state) { plain_read(state, scratch().song); }
+void BM_PlainReadOlder(benchmark::State& state) { plain_read(state, scratch().older); }
 
 // A few whole saves or loads per repetition.
 void whole_file_runs(benchmark::internal::Benchmark* b) {
@@ -112,12 +146,19 @@ BENCHMARK(BM_PlainWrite)->Apply(whole_file_runs);
 BENCHMARK(BM_PlainWriteFsync)->Apply(whole_file_runs);
 BENCHMARK(BM_LoadSong)->Apply(whole_file_runs);
 BENCHMARK(BM_PlainRead)->Apply(whole_file_runs);
+// The older song is small: more loads per repetition.
+void older_file_runs(benchmark::internal::Benchmark* b) {
+  b->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(orv::bench::kRepetitions);
+}
+BENCHMARK(BM_LoadOlderSong)->Apply(older_file_runs);
+BENCHMARK(BM_PlainReadOlder)->Apply(older_file_runs);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   build_big_song();
+  write_older_song();
   orv::bench::FastestReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   auto ratio = [&](const char* a, const char* b) {
@@ -128,6 +169,8 @@ int main(int argc, char** argv) {
   ratio("BM_LoadSong", "BM_PlainRead");
   ratio("BM_SaveSong", "BM_PlainWrite");
   ratio("BM_SaveSong", "BM_PlainWriteFsync");
+  std::printf("\nolder song of %zu bytes (target: within 2x)\n", older_size());
+  ratio("BM_LoadOlderSong", "BM_PlainReadOlder");
   benchmark::Shutdown();
   return 0;
 }

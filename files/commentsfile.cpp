@@ -8,7 +8,10 @@ namespace orv {
 
 int comments_command(const CommentsOptions& options) {
   const InputFile file(options.file);
-  if (!file.is_open()) return 0;
+  if (!file.is_open()) {
+    file_error_box(file.error(), options.file);
+    return 0;
+  }
   if (file.size() > COMMENTS_SIZE) {
     message_box(0, format_text("%s holds %llu bytes; the comments hold at most %zu.", options.file.c_str(),
                            static_cast<unsigned long long>(file.size()), COMMENTS_SIZE));

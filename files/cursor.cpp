@@ -32,23 +32,6 @@ std::ptrdiff_t read_fully(int fd, std::uint8_t* dest, std::size_t n) {
 
 }  // namespace
 
-InputFile::InputFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  struct stat st;
-  const int error = fd < 0 ? errno : ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
-  if (error) {
-    if (fd >= 0) ::close(fd);
-    file_error_box(error, path);
-    return;
-  }
-  fd_ = fd;
-  size_ = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
-}
-
-InputFile::~InputFile() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
 ReadCursor::ReadCursor(std::span<const std::uint8_t> bytes) : size_(bytes.size()), window_(bytes) {}
 
 ReadCursor::ReadCursor(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
@@ -83,6 +66,39 @@ bool ReadCursor::read(void* dest, std::size_t n) {
   }
   offset_ += rest;
   return true;
+}
+
+bool ReadCursor::skip(std::uint64_t n) {
+  if (n > remaining()) return false;
+  std::uint8_t scratch[4096];
+  while (n > 0) {
+    const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(n, sizeof scratch));
+    if (!read(scratch, piece)) return false;
+    n -= piece;
+  }
+  return true;
+}
+
+InputFile::InputFile(const std::string& path) {
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd_ < 0) {
+    error_ = errno;
+    return;
+  }
+  struct stat st;
+  if (::fstat(fd_, &st) != 0) error_ = errno;
+  else if (S_ISDIR(st.st_mode)) error_ = EISDIR;
+  if (error_) {
+    ::close(fd_);
+    fd_ = -1;
+    return;
+  }
+  ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+  size_ = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
+}
+
+InputFile::~InputFile() {
+  if (fd_ >= 0) ::close(fd_);
 }
 
 bool ByteSink::write(const void* bytes, std::size_t n) {

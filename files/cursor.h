@@ -40,6 +40,8 @@ class ReadCursor {
     static_assert(std::is_trivially_copyable_v<T>);
     return read(&record, sizeof record);
   }
+  // Passes over the next `n` bytes; false when fewer remain.
+  bool skip(std::uint64_t n);
 
  private:
   bool refill(std::size_t at_least);
@@ -51,10 +53,10 @@ class ReadCursor {
   std::vector<std::uint8_t> buffer_;     // files only
 };
 
-// A file opened to be read whole through a ReadCursor. A file that cannot
-// be opened, or is a directory, gets the file error box. size() is what a
-// cursor may take: the length of a regular file, 0 for anything else, so a
-// pipe or a device never keeps a reader waiting. Closed when it goes.
+// A file opened for reading from its first byte: without waiting (a FIFO
+// with no writer is not waited for) and never a directory. `size` is a
+// regular file's size and 0 for anything else, so a cursor over it reads
+// nothing from a device or a pipe.
 class InputFile {
  public:
   explicit InputFile(const std::string& path);
@@ -63,11 +65,13 @@ class InputFile {
   InputFile& operator=(const InputFile&) = delete;
 
   bool is_open() const { return fd_ >= 0; }
+  int error() const { return error_; }  // the errno of a failed open
   int fd() const { return fd_; }
   std::uint64_t size() const { return size_; }
 
  private:
   int fd_ = -1;
+  int error_ = 0;
   std::uint64_t size_ = 0;
 };
 

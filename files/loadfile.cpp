@@ -45,6 +45,7 @@
 #include <new>
 
 #include "files/filehost.h"
+#include "files/oldfile.h"
 #include "files/safesave.h"
 #include "song/comments.h"
 #include "song/storage.h"
@@ -126,6 +127,8 @@ std::optional<SongReadError> read_track_tail(ReadCursor& in, int k, SongImage& s
   return std::nullopt;
 }
 
+}  // namespace
+
 std::optional<SongReadError> check_conductor(const std::vector<COND>& cond) {
   if (cond.empty()) return malformed("the conductor is empty");
   for (std::size_t i = 0; i + 1 < cond.size(); ++i) {
@@ -143,6 +146,8 @@ std::optional<SongReadError> check_meters(const std::vector<METER>& meters) {
     if (meters[i].bar <= meters[i - 1].bar) return malformed("the meter map is out of bar order");
   return std::nullopt;
 }
+
+namespace {
 
 // The value of the conductor's first entry of `kind` at tick 0.
 std::optional<std::uint16_t> conductor_start(std::uint8_t kind) {
@@ -178,15 +183,10 @@ void refuse(const SongReadError& error) {
   make_untitled();
   if (error.fault == SongFault::NoMemory)
     out_of_memory();
+  else if (error.fault == SongFault::ReadProblem)
+    message_box(MSG_READ_PROBLEM);
   else
     message_box(MSG_NOT_A_SONG_FILE);
-}
-
-// Until the older-format reader exists a file without the magic is refused
-// as any other file that is not a song file.
-bool read_older_song_file(const std::string&, const SongReadError& error) {
-  refuse(error);
-  return false;
 }
 
 std::optional<SongReadError> read_song_parts(ReadCursor& in, SongImage& song) {
@@ -252,10 +252,11 @@ std::optional<SongReadError> read_song(ReadCursor& in, SongImage& song) {
 std::optional<SongReadError> install_song(SongImage& song) {
   for (int k = 0; k < MAXTRACKS; ++k) clear_track(k);
   // Fresh chains for every payload; an 0xF0 event without one (an empty
-  // message) refers to none.
-  for (std::vector<EVENT>& events : song.tracks)
-    for (EVENT& e : events)
-      if (e.is_sysex()) e.set_sysex_ref(0);
+  // message) refers to none, as every one of an older file already does.
+  if (song.format == SongFormat::Song)
+    for (std::vector<EVENT>& events : song.tracks)
+      for (EVENT& e : events)
+        if (e.is_sysex()) e.set_sysex_ref(0);
   for (int k = 0; k < MAXTRACKS; ++k) {
     for (const SongImage::Sysex& s : song.sysex[k]) {
       if (s.bytes.empty()) continue;
@@ -280,15 +281,27 @@ std::optional<SongReadError> install_song(SongImage& song) {
   if (driver().is_open()) tempobuf.head = static_cast<std::uint16_t>((num_cond - 1) * sizeof(COND));
   std::copy(song.meters.begin(), song.meters.end(), metermap);
   num_meters = static_cast<int>(song.meters.size());
-  bookmarks_clear();
-  std::copy(song.bookmarks.begin(), song.bookmarks.end(), bookmarks);
-  num_bookmarks = static_cast<int>(song.bookmarks.size());
-  if (song.instrument_db) instrument_db = *song.instrument_db;
-  file_host().load_instrument_database(instrument_db);
   cursor_track = 0;
-
   take_song_settings(song.seqinfo);
-  push_song_settings();
+  if (song.format == SongFormat::Song) {
+    bookmarks_clear();
+    std::copy(song.bookmarks.begin(), song.bookmarks.end(), bookmarks);
+    num_bookmarks = static_cast<int>(song.bookmarks.size());
+    if (song.instrument_db) instrument_db = *song.instrument_db;
+    file_host().load_instrument_database(instrument_db);
+    push_song_settings();
+  } else {
+    // The older format keeps its meters in the meter map only: the first
+    // goes to time 0 when the conductor has none there, and setting the
+    // start meter puts the later ones in.
+    conductor_insert(0, COND_METER_NUM, metermap[0].num);
+    conductor_insert(0, COND_BEAT_LENGTH, beat_length_1920(metermap[0].den));
+    if (driver().is_open()) {
+      push_driver_settings();
+      set_start_tempo(seqinfo.tempo);
+      set_start_meter(seqinfo.meter_num, seqinfo.meter_den);
+    }
+  }
   file_host().send_track_settings();
   song_changed = false;
   return std::nullopt;
@@ -351,16 +364,12 @@ bool write_song(ByteSink& out) {
 bool load_song_file(const std::string& path, SongReadError* why) {
   if (file_host().transport_running()) return false;
   WaitCursor wait;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  struct stat st;
-  if (fd < 0 || ::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    const int error = fd < 0 ? errno : EISDIR;
-    if (fd >= 0) ::close(fd);
-    file_error_box(error, path);
-    if (why) *why = {SongFault::CannotOpen, std::strerror(error)};
+  InputFile file(path);
+  if (!file.is_open()) {
+    file_error_box(file.error(), path);
+    if (why) *why = {SongFault::CannotOpen, std::strerror(file.error())};
     return false;
   }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   file_host().song_load_starting();
 
   // From here on the current song is replaced whatever the file holds: its
@@ -374,14 +383,21 @@ bool load_song_file(const std::string& path, SongReadError* why) {
   }
   std::optional<SongReadError> error;
   {
-    ReadCursor in(fd, S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0);
+    ReadCursor in(file.fd(), file.size());
     error = read_song(in, song);
   }
-  ::close(fd);
+  if (error && error->fault == SongFault::NotSongFile) {
+    // The older format has no magic: it is read from the start again.
+    if (::lseek(file.fd(), 0, SEEK_SET) == 0) {
+      ReadCursor in(file.fd(), file.size());
+      error = read_older_song(in, song);
+    } else {
+      error = SongReadError{SongFault::ReadProblem, std::strerror(errno)};
+    }
+  }
   if (!error) error = install_song(song);
   if (!error) return true;
   if (why) *why = *error;
-  if (error->fault == SongFault::NotSongFile) return read_older_song_file(path, *error);
   refuse(*error);
   return false;
 }

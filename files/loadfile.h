@@ -30,13 +30,15 @@ inline constexpr std::uint16_t SONG_FILE_VERSION = 100;
 inline constexpr std::size_t INSTRUMENT_DB_FIELD = 13;  // an 8.3 name and its NUL
 
 // Why a file could not be read. Malformed and BeyondLimits both reach the
-// user as "Not a valid song file.", NoMemory as "Out of Memory"; `what`
-// says where, for orvanta-tool and for tests.
+// user as "Not a valid song file.", ReadProblem as "Problem reading file.",
+// NoMemory as "Out of Memory"; `what` says where, for orvanta-tool and for
+// tests.
 enum class SongFault {
   CannotOpen,    // the file could not be opened (the file error box said why)
   NotSongFile,   // no "WC" magic: left to the older-format reader
   Malformed,     // too few bytes, or bytes that contradict the format
   BeyondLimits,  // a count larger than the place it is read into
+  ReadProblem,   // an older song file that ends early or lacks an end marker
   NoMemory,      // a place for the song could not be had
 };
 
@@ -47,8 +49,15 @@ struct SongReadError {
 
 static_assert(sizeof(std::array<TRKINFO, MAXTRACKS>) == 12288);
 
+// Which reader filled a SongImage. An older song file (files/oldfile.h)
+// holds no bookmarks and names no instrument database, so the song keeps
+// its own and no database is read; its meters go into the conductor and
+// its settings are pushed whole, as a song reset pushes them.
+enum class SongFormat { Song, Older };
+
 // A song file's content, checked but not yet in the model.
 struct SongImage {
+  SongFormat format = SongFormat::Song;
   struct Sysex {
     std::uint32_t event;  // index of its 0xF0 event in the track
     std::vector<std::uint8_t> bytes;
@@ -67,8 +76,15 @@ std::optional<SongReadError> read_song(ReadCursor& in, SongImage& song);
 // Replaces the song by the image: events with fresh sysex chains, track and
 // song settings (punch off, tempo limits 1..300, pushed to the driver and
 // the conductor), conductor, meter map, bookmarks, instrument database.
+// A file without the "WC" magic is read by read_older_song (files/oldfile.h)
+// into the same image.
 // Fails only for want of sysex blocks, after which the song is reset.
 std::optional<SongReadError> install_song(SongImage& song);
+// The checks every conductor and meter map read from a file passes: a
+// conductor in time order with one end entry, its last; a meter map from
+// bar 1 in ascending bars.
+std::optional<SongReadError> check_conductor(const std::vector<COND>& cond);
+std::optional<SongReadError> check_meters(const std::vector<METER>& meters);
 // Writes the model as a song file; false when the sink failed.
 bool write_song(ByteSink& out);
 

@@ -172,7 +172,10 @@ std::uint16_t read_sxd_file(const std::string& path) {
   std::optional<SxdError> error;
   try {
     const InputFile file(path);
-    if (!file.is_open()) return 0;
+    if (!file.is_open()) {
+      file_error_box(file.error(), path);
+      return 0;
+    }
     ReadCursor in(file.fd(), file.size());
     std::vector<char> piece(kReadPiece);
     while (in.remaining() > 0) {

@@ -21,6 +21,7 @@
 #include "shell/optdlg.h"
 #include "shell/registry.h"
 #include "shell/screen.h"
+#include "shell/settingscmds.h"
 #include "song/conduct.h"
 #include "song/storage.h"
 #include "song/seq.h"
@@ -41,9 +42,8 @@ constexpr std::array RUNNING_GREYED{100, 101, 109, 111, 200, 201, 204, 205, 207,
                                     803, 804, 805, 806, 807, 808, 607, 609, 405, 509};
 
 // Commands whose actions are not built yet.
-constexpr std::array PENDING{108, 109, 200, 201, 202, 203, 204, 205, 207, 208, 209, 210, 211, 212, 213,
-                             215, 216, 404, 503, 505, 506, 507, 508, 509, 703, 704, 705, 706,
-                             1005, 1006};
+constexpr std::array PENDING{200, 201, 202, 203, 204, 205, 207, 208, 209, 210, 211, 212, 213,
+                             215, 216, 404, 503, 505, 506, 507, 703, 704, 705, 706};
 
 template <std::size_t N>
 bool contains(const std::array<int, N>& ids, int id) {
@@ -189,6 +189,8 @@ Dispatch dispatch_command(HWND frame, int command) {
     case 101: file_open(); return Dispatch::Handled;
     case 102: file_save(); return Dispatch::Handled;
     case 103: file_save_as(); return Dispatch::Handled;
+    case 108: save_setup_command(frame); return Dispatch::Handled;
+    case 109: read_setup_command(frame); return Dispatch::Handled;
     case 111: send_message(frame, WM_CLOSE); return Dispatch::Handled;
     case 112: dialog_box("ABOUTBOX", frame, ABOUTDLGPROC); return Dispatch::Handled;
     // Transport
@@ -201,6 +203,8 @@ Dispatch dispatch_command(HWND frame, int command) {
     case 501: clear_selected_tracks(frame, false); return Dispatch::Handled;
     case 502: clear_selected_tracks(frame, true); return Dispatch::Handled;
     case 504: links_command(frame); return Dispatch::Handled;
+    case 508: save_mute_map_command(frame); return Dispatch::Handled;
+    case 509: load_mute_map_command(frame); return Dispatch::Handled;
     case 510: return Dispatch::HandledThenDefault;
     // Edit
     case 702: open_comments_window(frame); return Dispatch::Handled;
@@ -249,6 +253,8 @@ Dispatch dispatch_command(HWND frame, int command) {
     case 1002: send_message(hwnd_mdi_client, WM_MDIICONARRANGE); return Dispatch::Handled;
     case 1003: close_all_windows(); return Dispatch::Handled;
     case 1004: tile_windows(); return Dispatch::Handled;
+    case 1005: save_layout_command(frame); return Dispatch::Handled;
+    case 1006: restore_layout_command(frame); return Dispatch::Handled;
     // Help
     case 900: open_help(frame, ""); return Dispatch::HandledThenDefault;
     case 901: open_help(frame, "keys"); return Dispatch::HandledThenDefault;

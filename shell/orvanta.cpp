@@ -8,11 +8,14 @@
 #include "engine/port.h"
 #include "engine/record.h"
 #include "engine/transport.h"
+#include "files/configdir.h"
 #include "files/dialogdirs.h"
 #include "files/filedlg.h"
 #include "files/filemenu.h"
+#include "files/instruments.h"
 #include "files/loadfile.h"
 #include "files/takefile.h"
+#include "files/setupfile.h"
 #include "platform/portdrv/driver.h"
 #include "platform/window/dialog.h"
 #include "platform/window/draw.h"
@@ -143,6 +146,10 @@ class ShellFileHost : public DialogFileHost {
     reload_comments_window();
   }
   void title_changed(const std::string& title) override { set_window_text(hwnd_frame, title); }
+  void load_instrument_database(const std::string&) override {
+    free_instruments();
+    read_instruments();
+  }
   // A MIDI file is read or written after its options dialog; closing that
   // dialog without Continue leaves the file alone.
   MidiImport import_midi_file(const std::string& path) override {
@@ -206,6 +213,7 @@ void frame_destroy() {
   install_file_host(nullptr);
   install_song_events(nullptr);
   install_reporter(nullptr);
+  free_instruments();
   free_fonts();
   forget_windows();
   hwnd_frame = hwnd_transport = keyboard_window = HWND{};
@@ -298,7 +306,15 @@ HWND start_orvanta(StartOptions options) {
   song_changed = false;
   make_untitled();
 
-  song_dir.clear();  // the current directory
+  // The dialogs start in the current directory, except that setups live
+  // in the program's directory; what comes with the program lies beside it.
+  song_dir.clear();
+  layout_dir.clear();
+  mute_dir.clear();
+  setup_dir = user_config_dir();
+  program_files_dir = file_beside_program("resources");
+  FileRefusal unread;
+  const bool database_opened = read_instruments(&unread) || unread.message != 0;
 
   hwnd_transport = create_window("Transport", "Transport", WS_CHILD | WS_VISIBLE | WS_BORDER, 0, 0, 0, 0, hwnd_frame,
                                  ID_TRANSPORT);
@@ -309,6 +325,7 @@ HWND start_orvanta(StartOptions options) {
 
   create_permanent_windows(hwnd_mdi_client);
   program_ready = true;
+  read_setup(STARTUP_SETUP);
 
   if (!options.song.empty()) open_startup_file(options.song);
   reset_trksheet();
@@ -321,7 +338,9 @@ HWND start_orvanta(StartOptions options) {
   post_message(hwnd_trksheet, WM_COMMAND, CMD_REDRAW, 0);
 
   set_timer(hwnd_frame, TIMER_REBUILD, 100);
-  if (!driver_open) post_quit_message(1);
+  // Without the driver, or with a database that exists but cannot be
+  // opened, the program ends once the loop starts.
+  if (!driver_open || !database_opened) post_quit_message(1);
   tile_windows();
   // Said over the whole frame, once it shows.
   report_backend_failures();

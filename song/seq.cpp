@@ -21,6 +21,7 @@ bool play_dirty = false;
 int dirty_ticks = 0;
 int cursor_track = 0;
 std::string instrument_db = DEFAULT_INSTRUMENT_DB;
+std::string default_instrument_db = DEFAULT_INSTRUMENT_DB;
 
 void mark_song_changed() {
   song_changed = true;
@@ -63,6 +64,7 @@ void build_seqdefault() {
   s.send_volume = 1;
   s.send_pan = 1;
   seqdefault = s;
+  default_instrument_db = DEFAULT_INSTRUMENT_DB;
 
   for (int k = 0; k < MAXTRACKS; ++k) {
     patinfo[k].events.assign(1, EVENT{});
@@ -93,17 +95,21 @@ void push_driver_settings() {
   d.set_parameter(PARAM_LEADIN_BEATS, seqinfo.leadin_beats);
 }
 
+void apply_song_settings(const SEQINFO& settings) {
+  take_song_settings(settings);
+  push_driver_settings();
+  set_start_tempo(seqinfo.tempo);
+  set_start_meter(seqinfo.meter_num, seqinfo.meter_den);
+}
+
 void song_reset() {
   for (int k = 0; k < MAXTRACKS; ++k) {
     clear_track(k);
     track_defaults(k);
   }
-  instrument_db = DEFAULT_INSTRUMENT_DB;
+  instrument_db = default_instrument_db;
 
-  take_song_settings(seqdefault);
-  push_driver_settings();
-  set_start_tempo(seqinfo.tempo);
-  set_start_meter(seqinfo.meter_num, seqinfo.meter_den);
+  apply_song_settings(seqdefault);
 
   curtime = 0;
   meter_map_reset();

@@ -210,8 +210,11 @@ extern int dirty_ticks;
 // The track last made current by the track views.
 extern int cursor_track;
 
-// Name of the instrument database that belongs to the song.
+// Name of the instrument database that belongs to the song, and the one a
+// song reset gives it: DEFAULT_INSTRUMENT_DB until a setup file names
+// another.
 extern std::string instrument_db;
+extern std::string default_instrument_db;
 inline constexpr const char* DEFAULT_INSTRUMENT_DB = "instrmnt.db";
 
 // Every change to events, track settings or the conductor comes through here.
@@ -220,8 +223,9 @@ void mark_song_changed();
 // Applies the TRKINFO defaults to track `trk` (links[0] = its own number).
 void track_defaults(int trk);
 
-// Builds seqdefault from the driver's parameters and gives every track an
-// empty array. Done once at start-up, after the driver is open.
+// Builds seqdefault from the driver's parameters, names the default
+// instrument database and gives every track an empty array. Done once at
+// start-up, after the driver is open.
 void build_seqdefault();
 
 // seqinfo = settings, with punch recording off and the tempo limits reset:
@@ -230,6 +234,10 @@ void take_song_settings(const SEQINFO& settings);
 
 // Gives the driver seqinfo's tempo, meter, click and lead-in settings.
 void push_driver_settings();
+
+// take_song_settings, pushed to the driver, and seqinfo's tempo and meter
+// made the start of the conductor: what a song reset and a setup file do.
+void apply_song_settings(const SEQINFO& settings);
 
 // File New, loading a song and start-up: empties every track, restores the
 // settings and tells the layers above (song/host.h) to reset their state.

@@ -5,6 +5,7 @@
 //   orvanta-tool play FILE [OPTIONS]        plays it through the port driver (play_command.cpp)
 //   orvanta-tool render FILE OUT.wav        renders it through the built-in synthesizer
 //   orvanta-tool record FILE.sng --seconds N   records the driver's inputs into a song file
+//   orvanta-tool instruments FILE.db        lists an instrument database
 //   orvanta-tool --help | --version
 //
 // A name containing ".MID" (any case) is a Standard MIDI File.
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "files/filemenu.h"
+#include "files/instruments.h"
 #include "files/loadfile.h"
 #include "files/midifile.h"
 #include "platform/portdrv/log.h"
@@ -113,6 +115,7 @@ void print_usage(std::FILE* out) {
   std::fprintf(out, "       %s play FILE [--backend NAME] [--connect [N=]PORT]... [--capture OUT.tsv]\n", program);
   std::fprintf(out, "       %s render FILE OUT.wav\n", program);
   std::fprintf(out, "       %s record FILE.sng --seconds N [--backend NAME] [--track K] [--connect-input PORT]...\n", program);
+  std::fprintf(out, "       %s instruments FILE.db\n", program);
   std::fprintf(out, "       %s --help | --version\n", program);
 }
 
@@ -189,6 +192,31 @@ int dump(const std::string& path) {
   return 1;
 }
 
+// The database's records as the program's list holds them after reading
+// the file: its last record first.
+int instruments(const std::string& path) {
+  InputFile file(path);
+  if (!file.is_open()) {
+    file_error_box(file.error(), path);
+    return 1;
+  }
+  ReadCursor in(file.fd(), file.size());
+  std::vector<INSTRUMENT> records;
+  if (const auto refusal = read_instrument_records(in, records)) {
+    report_refusal(*refusal);
+    std::fprintf(stderr, "%s: %s: %s\n", program, path.c_str(), refusal->what.c_str());
+    return 1;
+  }
+  std::string text;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const INSTRUMENT& r = records[records.size() - 1 - i];
+    text += "instrument " + std::to_string(i) + " " + quoted(r.name) + " port=" + std::to_string(r.port) +
+            " chan=" + std::to_string(r.chan) + " patch=" + std::to_string(r.patch) +
+            " bank=" + std::to_string(r.bank) + "\n";
+  }
+  return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0 ? 0 : 1;
+}
+
 // The comments beside a song file IN go beside a song file OUT.
 int convert(const std::string& in, const std::string& out, const Options& options) {
   if (!load(in, options)) return 1;
@@ -252,5 +280,6 @@ int main(int argc, char** argv) {
   if (command == "play") return orv::tool::play_command(argc, argv);
   if (command == "render") return orv::tool::render_command(argc, argv);
   if (command == "record") return orv::tool::record_command(argc, argv);
+  if (command == "instruments" && argc == 3) return instruments(argv[2]);
   return usage();
 }

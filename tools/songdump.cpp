@@ -142,6 +142,68 @@ char* put_quoted(char* p, const char (&name)[N]) {
   return put_quoted(p, name, N);
 }
 
+// " name=" then the bytes in two-digit lower-case hex.
+char* put_hex_field(char* p, std::string_view name, const std::uint8_t* b, std::size_t n) {
+  *p++ = ' ';
+  p = put_text(p, name);
+  *p++ = '=';
+  for (std::size_t i = 0; i < n; ++i) p = put_hex2(p, b[i]);
+  return p;
+}
+
+// Every song setting in the order SEQINFO holds them.
+char* put_settings_line(char* p) {
+  const SEQINFO& s = seqinfo;
+  const auto number = [&](std::string_view name, std::uint32_t value) {
+    *p++ = ' ';
+    p = put_text(p, name);
+    *p++ = '=';
+    p = put_u32(p, value);
+  };
+  p = put_text(p, "settings");
+  number("tempo", s.tempo);
+  number("min_tempo", s.min_tempo);
+  number("max_tempo", s.max_tempo);
+  number("meter_num", s.meter_num);
+  number("meter_den", s.meter_den);
+  number("leadin_beats", s.leadin_beats);
+  number("leadin_record", s.leadin_record);
+  number("leadin_play", s.leadin_play);
+  number("auto_rewind", s.auto_rewind);
+  number("start_enabled", s.start_enabled);
+  number("stop_enabled", s.stop_enabled);
+  number("start_time", s.start_time);
+  number("stop_time", s.stop_time);
+  number("click_record", s.click_record);
+  number("click_play", s.click_play);
+  number("click_accent", s.click_accent);
+  number("click_source", s.click_source);
+  p = put_hex_field(p, "reserved38", s.reserved1, sizeof s.reserved1);
+  p = put_text(p, " chan_filter=");
+  for (std::size_t ch = 0; ch < std::size(s.chan_filter); ++ch) {
+    if (ch) *p++ = ',';
+    p = put_u32(p, s.chan_filter[ch]);
+  }
+  number("overdub", s.overdub);
+  number("echo", s.echo);
+  number("resolution", s.resolution);
+  number("key_flats", s.key_flats);
+  p = put_hex_field(p, "reserved86", s.reserved2, sizeof s.reserved2);
+  number("chase_controllers", s.chase_controllers);
+  number("zero_controllers", s.zero_controllers);
+  number("send_program", s.send_program);
+  number("send_volume", s.send_volume);
+  number("send_pan", s.send_pan);
+  number("punch_enabled", s.punch_enabled);
+  number("punch_in", s.punch_in);
+  number("punch_out", s.punch_out);
+  number("record_tempo", s.record_tempo);
+  number("follow_track", s.follow_track);
+  p = put_hex_field(p, "reserved146", s.reserved3, sizeof s.reserved3);
+  *p++ = '\n';
+  return p;
+}
+
 // BAR:BEAT:TICK of successive times. Events come mostly in time order and
 // many to a beat, so the beat last found is kept, "BAR:BEAT:" already
 // written out, and a time inside it needs only its tick; any other time
@@ -315,7 +377,7 @@ bool dump_song(const DumpWriter& write) {
   p = put_text(p, " key_flats=");
   p = put_u32(p, seqinfo.key_flats);
   *p++ = '\n';
-  out.done(p);
+  out.done(put_settings_line(p));
 
   Positions positions;
   for (int k = 0; k < MAXTRACKS; ++k)
@@ -360,6 +422,12 @@ bool dump_song(const DumpWriter& write) {
   *p++ = '\n';
   out.done(p);
   return out.flush();
+}
+
+std::string quoted(const char* name) {
+  std::string out(4 * std::strlen(name) + 2, '\0');
+  out.resize(static_cast<std::size_t>(put_quoted(out.data(), name, std::strlen(name)) - out.data()));
+  return out;
 }
 
 std::string dump_song() {

@@ -18,4 +18,12 @@ bool dump_song(const DumpWriter& write);
 // The same as one string.
 std::string dump_song();
 
+// A name as the dump writes it: in double quotes, a quote, a backslash or a
+// byte outside the printable ASCII range written as \xHH.
+std::string quoted(const char* name);
+
+// A name as the dump writes it: in double quotes, a quote, a backslash or a
+// byte outside the printable ASCII range written as \xHH.
+std::string quoted(const char* name);
+
 }  // namespace orv

@@ -522,7 +522,10 @@ class ListCtl : public Control {
     list_->setFrameShape(style_ & WS_BORDER ? QFrame::StyledPanel : QFrame::NoFrame);
     list_->setUniformItemSizes(true);
     if (style_ & LBS_USETABSTOPS) list_->setItemDelegate(new TabDelegate(list_, &stops_));
-    QObject::connect(list_, &QListWidget::currentRowChanged, list_, [h = handle_](int) {
+    // A click makes the row current before it selects it; the parent is
+    // told once the selection is made, so that LB_GETCURSEL answers the
+    // new row.
+    QObject::connect(list_, &QListWidget::itemSelectionChanged, list_, [h = handle_]() {
       Window* win = find(h);
       if (win && !g_programmatic && (win->style & LBS_NOTIFY)) notify_parent(*win, LBN_SELCHANGE);
     });

@@ -2,6 +2,7 @@
 // message-box record.
 #include <QtCore/QCoreApplication>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QMouseEvent>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
@@ -209,7 +210,19 @@ void select_item(HWND control, int index) {
   Window* w = find(control);
   if (!w) return;
   if (auto* l = qobject_cast<QListWidget*>(w->client.data())) {
-    l->setCurrentRow(index);
+    if (index < 0 || index >= l->count()) {
+      l->setCurrentRow(index);
+    } else {
+      // A click on the row, as the mouse gives it.
+      l->scrollToItem(l->item(index));
+      const QPoint at = l->visualItemRect(l->item(index)).center();
+      const QPointF global = l->viewport()->mapToGlobal(QPointF(at));
+      QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+      QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), global, Qt::LeftButton, Qt::NoButton,
+                          Qt::NoModifier);
+      QApplication::sendEvent(l->viewport(), &press);
+      QApplication::sendEvent(l->viewport(), &release);
+    }
   } else if (auto* c = qobject_cast<QComboBox*>(w->client.data())) {
     c->setCurrentIndex(index);
     emit c->activated(index);

@@ -63,7 +63,7 @@ void mouse(HWND hwnd, UINT msg, int x, int y, WPARAM keys = 0);
 // Acting on controls through their widgets.
 void click(HWND control);                  // a button, check box, radio button or IncButton
 void double_click_item(HWND list, int index);
-void select_item(HWND list_or_combo, int index);  // as the user picks it
+void select_item(HWND list_or_combo, int index);  // as the user picks it: a click on a list's row
 void scroll(HWND scroll_bar, int code);    // SB_LINEUP ... SB_BOTTOM; a list box's own bar
 void drag_thumb(HWND scroll_bar, int pos); // SB_THUMBTRACK then SB_THUMBPOSITION
 // The control's text selection (start, end).

@@ -1,5 +1,6 @@
-// orv-file-dialog-screens OUT_DIR: a picture of the song open dialog over
-// a small song directory, with a file picked, for the documentation.
+// orv-file-dialog-screens OUT_DIR: pictures of the song open dialog over a
+// small song directory, with a file picked, and of the dialogs of the
+// setup, layout and mute map commands, for the documentation.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -30,19 +31,33 @@ int main(int argc, char** argv) {
   for (const char* name : {"Blues in F.sng", "demo.SNG", "Étude 3.sng", "Waltz.sng", "groove.mid"})
     std::ofstream(songs / name) << "x";
   song_dir = songs.string();
+  const fs::path settings = root / "Settings";
+  fs::create_directories(settings, ec);
+  for (const char* name : {"ORVANTA.CFG", "live.cfg", "studio.cfg", "Editing.LAY", "mixing.lay", "verse.mut",
+                           "chorus only.MUT"})
+    std::ofstream(settings / name) << "x";
+  std::string settings_dir = settings.string();
 
   win::testing::init_for_tests();
   bool ok = true;
-  win::testing::set_modal_handler([&](win::HWND dlg, const std::string& name) {
+  std::string picture;
+  win::testing::set_modal_handler([&](win::HWND dlg, const std::string&) {
     win::testing::select_item(win::get_dlg_item(dlg, 470), 0);
-    const std::string path = out_dir + "/" + name + ".png";
+    const std::string path = out_dir + "/" + picture + ".png";
     if (!win::render_to_png(dlg, path)) {
       std::fprintf(stderr, "%s: cannot be written\n", path.c_str());
       ok = false;
     }
     win::end_dialog(dlg, 0);
   });
+  picture = "SONGOPEN";
   song_open_dialog({});
+  picture = "SETUP";
+  file_save_dialog({}, "*.CFG", "Write Configuration File", "ORVANTA.CFG", settings_dir);
+  picture = "LAYOUT";
+  file_open_dialog({}, "*.LAY", "Open Screen Layout File", settings_dir);
+  picture = "MUTEMAP";
+  file_save_dialog({}, "*.MUT", "Save Mute Map", "", settings_dir);
   fs::remove_all(root, ec);
   return ok ? 0 : 1;
 }

@@ -140,9 +140,10 @@ TEST_F(FileMenuTest, CommentsAreReadFromANameInEitherCase) {
 TEST_F(FileMenuTest, OpenOfABadFileLeavesANewUntitledSong) {
   changed_song("SONG.SNG");
   song_changed = false;
+  // Without the magic it is read as an older song file, which ends early.
   write_file(path("JUNK.SNG"), {'n', 'o', 't', ' ', 'a', ' ', 's', 'o', 'n', 'g'});
   EXPECT_FALSE(open_chosen_song(choice("JUNK.SNG")));
-  EXPECT_TRUE(reported(ReportKind::Message, MSG_NOT_A_SONG_FILE));
+  EXPECT_TRUE(reported(ReportKind::Message, MSG_READ_PROBLEM));
   EXPECT_TRUE(song_is_new_and_untitled());
   EXPECT_EQ(host_.replaced, 0);
 }
@@ -323,7 +324,9 @@ TEST_F(FileMenuTest, StartUpTakesMidiAndSongFilesByTheirFirstBytes) {
     const bool opened = open_startup_file(path(c.name));
     EXPECT_EQ(opened, c.outcome == Imported || c.outcome == Loaded);
     EXPECT_EQ(reported(ReportKind::Message, MSG_NOT_A_MIDI_FILE), c.outcome == NotMidi);
-    EXPECT_EQ(reported(ReportKind::Message, MSG_NOT_A_SONG_FILE), c.outcome == NotSong);
+    // Without the "WC" magic the older reader takes the file; eight bytes
+    // end inside its header.
+    EXPECT_EQ(reported(ReportKind::Message, MSG_READ_PROBLEM), c.outcome == NotSong);
     if (opened) {
       EXPECT_EQ(patinfo[0].num_events(), 3u);
       EXPECT_EQ(patinfo[0].begaddr()[1].time, 480u);

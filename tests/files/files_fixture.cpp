@@ -7,12 +7,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
+#include "files/configdir.h"
 #include "files/cursor.h"
+#include "files/instruments.h"
 #include "files/loadfile.h"
 #include "song/comments.h"
 
@@ -71,9 +74,16 @@ void FilesTest::SetUp() {
   std::string templ = (std::filesystem::temp_directory_path() / "orvanta-files-XXXXXX").string();
   ASSERT_NE(::mkdtemp(templ.data()), nullptr);
   dir_ = templ;
+  if (const char* home = std::getenv("XDG_CONFIG_HOME")) config_home_ = home;
+  ::setenv("XDG_CONFIG_HOME", path("config").c_str(), 1);
+  program_files_dir.clear();
+  free_instruments();
 }
 
 void FilesTest::TearDown() {
+  free_instruments();
+  if (config_home_) ::setenv("XDG_CONFIG_HOME", config_home_->c_str(), 1);
+  else ::unsetenv("XDG_CONFIG_HOME");
   install_file_host(nullptr);
   install_reporter(nullptr);
   make_untitled();

@@ -1,4 +1,5 @@
-// A fresh song and a private scratch directory for every test, and a host
+// A fresh song and a private scratch directory for every test, with the
+// user's configuration directory inside it ("config", not made), and a host
 // and a reporter that the test scripts: answers to questions, the choices
 // of the file dialogs, and a record of what the commands asked for.
 #pragma once
@@ -39,11 +40,13 @@ class ScriptedHost : public FileHost {
   }
   void song_replaced() override { ++replaced; }
   void title_changed(const std::string& text) override { title = text; }
+  void load_instrument_database(const std::string& name) override { databases.push_back(name); }
 
   std::deque<std::optional<FileChoice>> choices;
   std::vector<std::string> dialogs;
   int replaced = 0;
   std::string title;
+  std::vector<std::string> databases;  // the names loaded, in order
 
  private:
   std::optional<FileChoice> next_choice() {
@@ -73,6 +76,7 @@ class FilesTest : public SongTest {
   void TearDown() override;
 
   std::string path(const std::string& name) const { return dir_ + "/" + name; }
+  std::string config_file(const std::string& name) const { return path("config/orvanta/" + name); }
   static std::vector<std::uint8_t> read_file(const std::string& path);
   static void write_file(const std::string& path, const std::vector<std::uint8_t>& bytes);
   // The names in the scratch directory, sorted.
@@ -88,6 +92,7 @@ class FilesTest : public SongTest {
 
  private:
   std::string dir_;
+  std::optional<std::string> config_home_;  // XDG_CONFIG_HOME before the test
 };
 
 }  // namespace orv::test

@@ -258,7 +258,6 @@ struct BadFile {
 // Track 3 (index 2) holds the 1200-byte message as its second event and
 // the empty one as its third; track 10 holds 301 events.
 const BadFile kBadFiles[] = {
-    {"missing magic", [](auto& b, auto&) { b[0] = 'X'; }, SongFault::NotSongFile},
     {"empty file", [](auto& b, auto&) { b.clear(); }, SongFault::Malformed},
     {"cut in the track settings", [](auto& b, auto&) { b.resize(5000); }, SongFault::Malformed},
     {"cut inside the events of track 10",

@@ -48,6 +48,16 @@ TEST_F(SongDumpTest, ASmallSong) {
   // The meter change sits one tick before bar 3 in the conductor.
   EXPECT_EQ(dump_song(),
             "song resolution=480 tempo=120 meter=4/4 key_flats=1\n"
+            "settings tempo=120 min_tempo=1 max_tempo=300 meter_num=4 meter_den=4 leadin_beats=4 "
+            "leadin_record=0 leadin_play=0 auto_rewind=0 start_enabled=0 stop_enabled=0 start_time=0 "
+            "stop_time=0 click_record=0 click_play=0 click_accent=1 click_source=1 "
+            "reserved38=0000000000000000 chan_filter=1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1 overdub=1 echo=5 "
+            "resolution=480 key_flats=1 "
+            // 36 reserved bytes from offset 86: the word at 120 (byte 34) holds 1.
+            "reserved86=000000000000000000000000000000000000000000000000000000000000000000000100 "
+            "chase_controllers=1 zero_controllers=1 send_program=0 send_volume=1 send_pan=1 "
+            "punch_enabled=0 punch_in=0 punch_out=0 record_tempo=0 follow_track=0 "
+            "reserved146=000000000000000000000000000000000000\n"
             "track 2 name=\"Bass\" instrument=\"\" chan=3 port=0 status=1 patch=34 bank=0 vol=0 "
             "pan=40 pitch=-2 mode=0 links=2,4,0 events=7\n"
             "event 2 0 0 1:01:000 91 28 64\n"

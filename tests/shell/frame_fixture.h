@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +29,13 @@ class FrameTest : public ShellTest {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
+    // The user's configuration (setups, instrument databases, the driver's)
+    // is a private one, empty at first.
+    std::string templ = (std::filesystem::temp_directory_path() / "orvanta-frame-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(templ.data()), nullptr);
+    scratch_ = templ;
+    if (const char* home = std::getenv("XDG_CONFIG_HOME")) config_home_ = home;
+    setenv("XDG_CONFIG_HOME", (scratch_ + "/config").c_str(), 1);
     clock_ = std::make_unique<win::testing::TestClock>();
     install_program_starter([this](const std::string& program, const std::vector<std::string>& args) {
       started_.push_back(program + (args.empty() ? "" : " " + args.front()));
@@ -40,8 +51,14 @@ class FrameTest : public ShellTest {
     install_program_starter(nullptr);
     clock_.reset();
     setenv("ORV_SCREEN_SIZE", "1024x768", 1);
+    if (config_home_) setenv("XDG_CONFIG_HOME", config_home_->c_str(), 1);
+    else unsetenv("XDG_CONFIG_HOME");
+    std::filesystem::remove_all(scratch_);
     ShellTest::TearDown();
   }
+
+  // A file in the user's configuration directory of the program.
+  std::string config_file(const std::string& name) const { return scratch_ + "/config/orvanta/" + name; }
 
   void start(const std::string& song = "") {
     StartOptions options;
@@ -82,6 +99,8 @@ class FrameTest : public ShellTest {
     return {p.x, p.y, p.x + r.right - r.left, p.y + r.bottom - r.top};
   }
 
+  std::string scratch_;  // a private directory, removed after the test
+  std::optional<std::string> config_home_;
   std::unique_ptr<win::testing::TestClock> clock_;
   portdrv::VirtualBackend* backend_ = nullptr;
   win::HWND frame_;

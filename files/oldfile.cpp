@@ -1,0 +1,394 @@
+// The older song file, section by section (little-endian, nothing padded,
+// nothing located by offset):
+//
+//   version   if the first word, signed, is above 0 it is the tempo: the
+//             file has no version word and counts as version -100.
+//             Otherwise it is the version (0 or below) and the header
+//             follows it.
+//   header    88 bytes, into the song settings (order as stored):
+//               0 tempo  2 meter_num  4 meter_den  6 leadin_beats
+//               8 leadin_record  10 leadin_play  12 echo  14 overdub
+//               16 auto_rewind  18 stop_enabled  20 start_enabled
+//               22 u32 start_time  26 u32 stop_time (both kept as stored)
+//               30 key_flats  32, 34 the reserved words at SEQINFO 118, 120
+//               36 chase_controllers  38 zero_controllers  40 unused
+//               42 click_accent  44 click_record  46 click_play
+//               48 chan_filter (16 words)  80 the 8 reserved bytes at SEQINFO 38
+//   tracks    64 x 170 bytes: chan, port, trkstatus, patch, selected, mode,
+//             pan + 1 (0: centre), unused, pitch, vol (words), name (20
+//             bytes, NUL-terminated when shorter), 64 link words, link_pos.
+//             bank and instrument are not stored (none).
+//   table     64 x { 4 bytes unused, i16 event count with the end marker }
+//   filler    205 bytes
+//   conductor u16 n, n x { u32 time, u8 kind code, u16 value, 2 bytes unused };
+//             kind codes 1 tempo, 2 meter numerator (low byte), 8 end,
+//             10 intermediate tempo, 11 beat unit (entry 1920 / value)
+//   events    per track, its count x { u32 time, status, data1, data2 }
+//   meters    u16 m, m x 11 bytes unused, m x METER (bar, num, den)
+//   banks     32 x u16 size, then per bank 13 bytes and `size` bytes; unused
+//   ticks     u16 ticks per quarter note of every stored time
+//   extension versions -120 and below: 32 bytes into SEQINFO 86..117
+//
+// Times become times at 480 ticks per quarter note: x4 from 120, x5/2 from
+// 192, x2 from 240, unchanged from any other resolution.
+//
+// What the reader refuses: as a read problem, a file that ends before a
+// section is whole or a track whose last event is not DATA_END; as not a
+// valid song file, a meter above 32 or a beat unit of 0 (header, first
+// meter entry, kind code 11), a track count of 0, below 0 or above 9200, a
+// conductor above 9100 entries, a meter map of 0 or above 100 entries, an
+// event status below 0x80 or a DATA_END before a track's last event, a time
+// that does not fit in 32 bits at the new resolution, and a conductor or
+// meter map that a song file could not hold either (files/loadfile.h).
+// Conductor entries of other kind codes are dropped. An 0xF0 event carries
+// no data here: it becomes an empty system exclusive message.
+#include "files/oldfile.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <string>
+
+#include "song/conduct.h"
+#include "song/le.h"
+#include "song/seq.h"
+#include "song/timebase.h"
+
+namespace orv {
+namespace {
+
+struct OLDHEADER {
+  le_u16 tempo, meter_num, meter_den;
+  le_u16 leadin_beats, leadin_record, leadin_play;
+  le_u16 echo, overdub, auto_rewind, stop_enabled, start_enabled;
+  le_u32 start_time, stop_time;
+  le_u16 key_flats;
+  le_u16 reserved118, reserved120;
+  le_u16 chase_controllers, zero_controllers;
+  le_u16 unused;
+  le_u16 click_accent, click_record, click_play;
+  le_u16 chan_filter[16];
+  std::uint8_t reserved38[8];
+};
+static_assert(sizeof(OLDHEADER) == 88 && offsetof(OLDHEADER, start_time) == 22 &&
+              offsetof(OLDHEADER, key_flats) == 30 && offsetof(OLDHEADER, click_accent) == 42 &&
+              offsetof(OLDHEADER, chan_filter) == 48 && offsetof(OLDHEADER, reserved38) == 80);
+
+inline constexpr std::size_t OLD_NAME_SIZE = 20;
+
+struct OLDTRACK {
+  le_u16 chan, port, trkstatus, patch, selected, mode;
+  le_u16 pan_plus_1;
+  le_u16 unused;
+  le_i16 pitch;
+  le_u16 vol;
+  char name[OLD_NAME_SIZE];
+  le_u16 links[MAXTRACKS];
+  le_u16 link_pos;
+};
+static_assert(sizeof(OLDTRACK) == 170 && offsetof(OLDTRACK, name) == 20 &&
+              offsetof(OLDTRACK, links) == 40 && offsetof(OLDTRACK, link_pos) == 168);
+
+struct OLDTABLEENTRY {
+  std::uint8_t unused[4];
+  le_i16 num_events;
+};
+static_assert(sizeof(OLDTABLEENTRY) == 6);
+
+struct OLDCOND {
+  le_u32 time;
+  std::uint8_t kind;
+  le_u16 value;
+  le_u16 unused;
+};
+static_assert(sizeof(OLDCOND) == 9);
+
+struct OLDEVENT {
+  le_u32 time;
+  std::uint8_t status, data1, data2;
+};
+static_assert(sizeof(OLDEVENT) == 7);
+
+inline constexpr std::size_t FILLER_BYTES = 205;
+inline constexpr std::size_t METER_SKIPPED_BYTES = 11;
+inline constexpr int OLDER_BANKS = 32;
+inline constexpr std::size_t BANK_NAME_BYTES = 13;
+inline constexpr std::size_t EXTENSION_BYTES = 32;
+inline constexpr std::int16_t EXTENDED_VERSION = -120;  // and below
+inline constexpr std::int16_t UNVERSIONED = -100;
+inline constexpr std::uint16_t MAX_METER = 32;
+
+SongReadError cut_short(const std::string& what) { return {SongFault::ReadProblem, "file ends " + what}; }
+SongReadError invalid(std::string what) { return {SongFault::Malformed, std::move(what)}; }
+SongReadError beyond(std::string what) { return {SongFault::BeyondLimits, std::move(what)}; }
+
+std::string track_label(int k) { return "track " + std::to_string(k + 1); }
+
+// The song settings of the header, on top of seqdefault.
+std::optional<SongReadError> take_header(const OLDHEADER& h, SEQINFO& s) {
+  if (h.meter_num > MAX_METER)
+    return beyond("meter numerator " + std::to_string(h.meter_num) + " above " + std::to_string(MAX_METER));
+  if (h.meter_den > MAX_METER)
+    return beyond("beat unit " + std::to_string(h.meter_den) + " above " + std::to_string(MAX_METER));
+  if (h.meter_den == 0) return invalid("beat unit 0");
+  s = seqdefault;
+  s.tempo = h.tempo;
+  s.meter_num = h.meter_num;
+  s.meter_den = h.meter_den;
+  s.leadin_beats = h.leadin_beats;
+  s.leadin_record = h.leadin_record;
+  s.leadin_play = h.leadin_play;
+  s.echo = h.echo;
+  s.overdub = h.overdub;
+  s.auto_rewind = h.auto_rewind;
+  s.stop_enabled = h.stop_enabled;
+  s.start_enabled = h.start_enabled;
+  s.start_time = h.start_time;
+  s.stop_time = h.stop_time;
+  s.key_flats = h.key_flats;
+  std::memcpy(&s.reserved2[118 - 86], &h.reserved118, sizeof h.reserved118);
+  std::memcpy(&s.reserved2[120 - 86], &h.reserved120, sizeof h.reserved120);
+  s.chase_controllers = h.chase_controllers;
+  s.zero_controllers = h.zero_controllers;
+  s.click_accent = h.click_accent;
+  s.click_record = h.click_record;
+  s.click_play = h.click_play;
+  std::copy(std::begin(h.chan_filter), std::end(h.chan_filter), s.chan_filter);
+  std::memcpy(s.reserved1, h.reserved38, sizeof s.reserved1);
+  return std::nullopt;
+}
+
+TRKINFO take_track(const OLDTRACK& o) {
+  TRKINFO t{};
+  t.chan = o.chan;
+  t.port = o.port;
+  t.trkstatus = o.trkstatus;
+  t.patch = o.patch;
+  t.selected = o.selected;
+  t.mode = o.mode;
+  t.pan = o.pan_plus_1 == 0 ? std::uint16_t{64} : static_cast<std::uint16_t>(o.pan_plus_1 - 1);
+  t.pitch = o.pitch;
+  t.vol = o.vol;
+  std::memcpy(t.name, o.name, strnlen(o.name, OLD_NAME_SIZE));
+  std::copy(std::begin(o.links), std::end(o.links), t.links);
+  t.link_pos = o.link_pos;
+  return t;
+}
+
+// A conductor entry of the older kind codes; nothing for an unknown code.
+std::optional<COND> take_cond(const OLDCOND& o, std::size_t index, std::optional<SongReadError>& error) {
+  switch (o.kind) {
+    case 1: return make_cond(o.time, COND_TEMPO, o.value);
+    case 2: return make_cond(o.time, COND_METER_NUM, o.value & 0xFF);
+    case 8: return make_cond(o.time, COND_END, 0);
+    case 10: return make_cond(o.time, COND_RAMP, o.value);
+    case 11: {
+      const auto unit = static_cast<std::int16_t>(o.value);
+      if (unit == 0) {
+        error = invalid("conductor entry " + std::to_string(index) + ": beat unit 0");
+        return std::nullopt;
+      }
+      return make_cond(o.time, COND_BEAT_LENGTH, static_cast<std::uint16_t>(1920 / int{unit}));
+    }
+    default: return std::nullopt;
+  }
+}
+
+// How a stored time becomes a time at 480 ticks per quarter note:
+// time x factor / 2^shift, in 64 bits.
+struct TimeScale {
+  std::uint64_t factor = 1;
+  unsigned shift = 0;
+};
+
+TimeScale scale_from(std::uint16_t old_resolution) {
+  switch (old_resolution) {
+    case 120: return {4, 0};
+    case 192: return {5, 1};
+    case 240: return {2, 0};
+    default: return {};
+  }
+}
+
+std::optional<ticks_t> at_480(ticks_t time, TimeScale scale) {
+  const std::uint64_t t = (std::uint64_t{time} * scale.factor) >> scale.shift;
+  if (t > std::numeric_limits<ticks_t>::max()) return std::nullopt;
+  return static_cast<ticks_t>(t);
+}
+
+SongReadError beyond_last_tick(const std::string& what, ticks_t time) {
+  return beyond(what + " at tick " + std::to_string(time) + " lies beyond the last tick at 480 per quarter note");
+}
+
+// A track's stored events go into the bytes of its event array as they
+// stand; they become EVENTs once the file's resolution is known.
+std::optional<SongReadError> read_stored_events(ReadCursor& in, int k, std::vector<EVENT>& events) {
+  const std::size_t bytes = events.size() * sizeof(OLDEVENT);
+  auto* raw = reinterpret_cast<std::uint8_t*>(events.data());
+  if (bytes > in.remaining() || !in.read(raw, bytes)) return cut_short("in the events of " + track_label(k));
+  if (raw[bytes - sizeof(OLDEVENT) + offsetof(OLDEVENT, status)] != DATA_END)
+    return SongReadError{SongFault::ReadProblem, track_label(k) + ": last event is not the end marker"};
+  return std::nullopt;
+}
+
+// The first fault among a track's first `count` stored events, found once
+// the conversion below has seen that there is one.
+std::optional<SongReadError> fault_in_events(int k, const std::uint8_t* bytes, std::size_t count, TimeScale scale) {
+  for (std::size_t i = 0; i < count; ++i) {
+    OLDEVENT o;
+    std::memcpy(&o, bytes + i * sizeof(OLDEVENT), sizeof o);
+    if (o.status < 0x80)
+      return invalid(track_label(k) + ": event " + std::to_string(i) + " has status " + std::to_string(o.status));
+    if (o.status == DATA_END && i + 1 != count)
+      return invalid(track_label(k) + ": end marker at event " + std::to_string(i) + " of " + std::to_string(count));
+    if (!at_480(o.time, scale)) return beyond_last_tick(track_label(k) + ": event " + std::to_string(i), o.time);
+  }
+  return std::nullopt;
+}
+
+// Turns the stored events in place into EVENTs at 480 ticks per quarter
+// note. Each 8-byte EVENT lies at or after the 7 bytes it comes from, so
+// going from the last event to the first reads every record before it is
+// overwritten.
+std::optional<SongReadError> convert_events(int k, std::vector<EVENT>& events, TimeScale scale) {
+  static_assert(offsetof(OLDEVENT, status) == 4 && offsetof(EVENT, time) == 1);
+  std::uint8_t* const bytes = reinterpret_cast<std::uint8_t*>(events.data());
+  const std::size_t count = events.size();
+  for (std::size_t i = count; i-- > 0;) {
+    const std::uint8_t* stored = bytes + i * sizeof(OLDEVENT);
+    const std::uint32_t stored_time = stored[0] | stored[1] << 8 | stored[2] << 16 | std::uint32_t{stored[3]} << 24;
+    const std::uint8_t status = stored[4];
+    const std::uint64_t time = (std::uint64_t{stored_time} * scale.factor) >> scale.shift;
+    // A fault is looked for again in the events not converted yet, which
+    // are still whole.
+    if ((status < 0x80) | ((status == DATA_END) & (i + 1 != count)) | (time > std::numeric_limits<ticks_t>::max()))
+      return fault_in_events(k, bytes, i + 1, scale).value_or(invalid(track_label(k)));
+    // A system exclusive event of this format has no data: an empty message.
+    const std::uint8_t keep = status == SYSEX ? 0 : 0xFF;
+    const std::uint8_t event[sizeof(EVENT)] = {status,
+                                               static_cast<std::uint8_t>(time),
+                                               static_cast<std::uint8_t>(time >> 8),
+                                               static_cast<std::uint8_t>(time >> 16),
+                                               static_cast<std::uint8_t>(time >> 24),
+                                               static_cast<std::uint8_t>(stored[5] & keep),
+                                               static_cast<std::uint8_t>(stored[6] & keep),
+                                               0};
+    std::memcpy(bytes + i * sizeof(EVENT), event, sizeof event);
+  }
+  return std::nullopt;
+}
+
+std::optional<SongReadError> skip_banks(ReadCursor& in) {
+  le_u16 sizes[OLDER_BANKS];
+  if (!in.read(sizes)) return cut_short("in the bank sizes");
+  for (const le_u16& size : sizes)
+    if (!in.skip(BANK_NAME_BYTES + size)) return cut_short("in the banks");
+  return std::nullopt;
+}
+
+std::optional<SongReadError> convert_times(SongImage& song, std::uint16_t old_resolution) {
+  const TimeScale scale = scale_from(old_resolution);
+  for (int k = 0; k < MAXTRACKS; ++k)
+    if (auto error = convert_events(k, song.tracks[k], scale)) return error;
+  for (std::size_t i = 0; i < song.conductor.size(); ++i) {
+    COND& c = song.conductor[i];
+    const auto t = at_480(c.time, scale);
+    if (!t) return beyond_last_tick("conductor entry " + std::to_string(i), c.time);
+    c.time = *t;
+  }
+  return std::nullopt;
+}
+
+std::optional<SongReadError> read_parts(ReadCursor& in, SongImage& song) {
+  song.format = SongFormat::Older;
+  for (auto& payloads : song.sysex) payloads.clear();
+  song.bookmarks.clear();
+  song.instrument_db.reset();
+
+  // The first word is the version, or already the header's tempo.
+  std::uint8_t bytes[sizeof(OLDHEADER)];
+  if (!in.read(bytes, 2)) return cut_short("before its header");
+  le_i16 first;
+  std::memcpy(&first, bytes, sizeof first);
+  std::int16_t version = UNVERSIONED;
+  std::size_t have = sizeof first;
+  if (first <= 0) {
+    version = first;
+    have = 0;
+  }
+  if (!in.read(bytes + have, sizeof bytes - have)) return cut_short("in the header");
+  OLDHEADER header;
+  std::memcpy(&header, bytes, sizeof header);
+  if (auto error = take_header(header, song.seqinfo)) return error;
+
+  std::array<OLDTRACK, MAXTRACKS> tracks;
+  if (!in.read(tracks)) return cut_short("in the track settings");
+  for (int k = 0; k < MAXTRACKS; ++k) song.trkinfo[k] = take_track(tracks[k]);
+
+  std::array<OLDTABLEENTRY, MAXTRACKS> table;
+  if (!in.read(table)) return cut_short("in the track table");
+  for (int k = 0; k < MAXTRACKS; ++k) {
+    const int n = table[k].num_events;
+    if (n > OLDER_MAX_EVENTS || n < 0)
+      return beyond(track_label(k) + ": count " + std::to_string(n) +
+                    (n < 0 ? " below 0" : " above " + std::to_string(OLDER_MAX_EVENTS)));
+    if (n == 0) return invalid(track_label(k) + ": count 0, not even its end marker");
+  }
+  if (!in.skip(FILLER_BYTES)) return cut_short("in the filler");
+
+  le_u16 num_cond;
+  if (!in.read(num_cond)) return cut_short("before the conductor");
+  if (num_cond > MAXCOND)
+    return beyond("conductor of " + std::to_string(num_cond) + " entries, at most " + std::to_string(MAXCOND) +
+                  " fit");
+  std::vector<OLDCOND> stored_cond(num_cond);
+  if (!in.read(stored_cond.data(), stored_cond.size() * sizeof(OLDCOND))) return cut_short("in the conductor");
+  song.conductor.clear();
+  for (std::size_t i = 0; i < stored_cond.size(); ++i) {
+    std::optional<SongReadError> error;
+    if (const auto c = take_cond(stored_cond[i], i, error)) song.conductor.push_back(*c);
+    if (error) return error;
+  }
+
+  for (int k = 0; k < MAXTRACKS; ++k) {
+    std::vector<EVENT>& events = song.tracks[k];
+    events.resize(static_cast<std::size_t>(table[k].num_events));
+    if (auto error = read_stored_events(in, k, events)) return error;
+  }
+
+  le_u16 num_meters;
+  if (!in.read(num_meters)) return cut_short("before the meter map");
+  if (num_meters == 0) return invalid("the meter map is empty");
+  if (num_meters > MAXMETERS)
+    return beyond("meter map of " + std::to_string(num_meters) + " entries, at most " + std::to_string(MAXMETERS) +
+                  " fit");
+  if (!in.skip(std::uint64_t{num_meters} * METER_SKIPPED_BYTES)) return cut_short("in the meter map");
+  song.meters.resize(num_meters);
+  if (!in.read(song.meters.data(), song.meters.size() * sizeof(METER))) return cut_short("in the meter map");
+  if (song.meters[0].den == 0) return invalid("meter map entry 0: beat unit 0");
+
+  if (auto error = skip_banks(in)) return error;
+  le_u16 old_resolution;
+  if (!in.read(old_resolution)) return cut_short("before its resolution");
+  if (version <= EXTENDED_VERSION && !in.read(song.seqinfo.reserved2, EXTENSION_BYTES))
+    return cut_short("in the extension");
+  song.seqinfo.resolution = 480;
+
+  if (auto error = convert_times(song, old_resolution)) return error;
+  if (auto error = check_conductor(song.conductor)) return error;
+  return check_meters(song.meters);
+}
+
+}  // namespace
+
+std::optional<SongReadError> read_older_song(ReadCursor& in, SongImage& song) {
+  try {
+    return read_parts(in, song);
+  } catch (const std::bad_alloc&) {
+    return SongReadError{SongFault::NoMemory, "no memory for the song"};
+  }
+}
+
+}  // namespace orv
