@@ -12,9 +12,6 @@ namespace {
 
 using namespace win;
 
-inline constexpr int MSG_OUT_OF_RANGE = 17;
-inline constexpr int MSG_INVALID_ENTRY = 23;
-
 // One running dialog: its table and the control MIDI input goes to.
 struct DlgRun {
   const DLGDESC* desc = nullptr;

@@ -169,6 +169,7 @@ int BoxReporter::show(const Report& report) {
     case ReportKind::InternalError: return show_internal_error(report.module, report.line);
     case ReportKind::Assertion: return show_assertion(report.expression, report.module, report.line);
     case ReportKind::FileError: return show_file_error(report.error, report.path);
+    case ReportKind::Notice: return box(owner(), report.text, kTitle, win::MB_OK);
     case ReportKind::Question:
       return box(owner(), report.text, kTitle,
                  (report.buttons == Buttons::YesNoCancel ? win::MB_YESNOCANCEL : win::MB_YESNO) |

@@ -78,8 +78,9 @@ class DriverDefaults : public DriverLink {
 
 // A report shown to the user. `id` is the string-table number of a message.
 // A file error names the failed file and the operating system's error code;
-// a question is a text and the buttons to answer it with.
-enum class ReportKind { Message, Warning, OutOfMemory, InternalError, Assertion, FileError, Question };
+// a question is a text and the buttons to answer it with; a notice is a
+// fixed text with an OK button.
+enum class ReportKind { Message, Warning, OutOfMemory, InternalError, Assertion, FileError, Question, Notice };
 
 enum class Buttons { YesNo, YesNoCancel };
 
@@ -91,7 +92,7 @@ struct Report {
   int line = 0;
   int error = 0;           // file errors: errno of the failed call
   std::string path;        // file errors: the full path
-  std::string text;        // questions
+  std::string text;        // questions and notices
   Buttons buttons = Buttons::YesNo;  // questions
 };
 
@@ -191,6 +192,14 @@ inline int ask_question(const std::string& text, Buttons buttons) {
   return reporter().show(r);
 }
 
+// A fixed text titled "Orvanta" with an OK button.
+inline void notice_box(const std::string& text) {
+  Report r;
+  r.kind = ReportKind::Notice;
+  r.text = text;
+  reporter().show(r);
+}
+
 // Brackets a long operation with the wait cursor, on every way out.
 class WaitCursor {
  public:
@@ -205,7 +214,10 @@ inline constexpr int MSG_WRITE_FAILED = 2;
 inline constexpr int MSG_NOT_A_MIDI_FILE = 3;
 inline constexpr int MSG_READ_PROBLEM = 4;
 inline constexpr int MSG_NOT_A_SONG_FILE = 7;
+inline constexpr int MSG_HOLE_NEEDS_ONE_REGION = 14;
 inline constexpr int MSG_TOO_MANY_EVENTS = 15;
+inline constexpr int MSG_OUT_OF_RANGE = 17;
+inline constexpr int MSG_INVALID_ENTRY = 23;
 inline constexpr int MSG_MAP_FULL = 25;
 inline constexpr int MSG_CONDUCTOR_FULL = 27;
 inline constexpr int MSG_UNSUPPORTED_MIDI_FILE = 34;
@@ -213,5 +225,6 @@ inline constexpr int MSG_SMPTE_UNSUPPORTED = 35;
 inline constexpr int MSG_EXTRA_TRACKS = 36;
 inline constexpr int MSG_BAR_DEFINED = 40;
 inline constexpr int MSG_CANT_OPEN_FILE = 42;
+inline constexpr int MSG_NOTHING_TO_PASTE = 47;
 
 }  // namespace orv

@@ -11,10 +11,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
 #include "song/le.h"
+#include "song/seq.h"
 
 namespace orv {
 
@@ -44,5 +46,13 @@ std::size_t sysex_length(std::uint16_t ref);
 std::vector<std::uint8_t> sysex_bytes(std::uint16_t ref);
 // Blocks in use by every chain, for leak checks.
 std::size_t sysex_blocks_in_use();
+
+// A track's events as the song file and the undo file store them: the
+// events, each 0xF0 event's reference written as 0 (it means nothing outside
+// this program's memory), then for every 0xF0 event in order its payload, a
+// u32 count and the bytes. `put` takes the pieces in order and returns false
+// to stop, which makes the result false.
+using PutBytes = std::function<bool(const void* bytes, std::size_t n)>;
+bool write_track_image(std::span<const EVENT> events, const PutBytes& put);
 
 }  // namespace orv

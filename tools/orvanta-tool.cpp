@@ -5,6 +5,7 @@
 //   orvanta-tool play FILE [OPTIONS]        plays it through the port driver (play_command.cpp)
 //   orvanta-tool render FILE OUT.wav        renders it through the built-in synthesizer
 //   orvanta-tool record FILE.sng --seconds N   records the driver's inputs into a song file
+//   orvanta-tool edit [--script FILE] IN OUT [COMMAND...]   edits as the menus do (edit_command.cpp)
 //
 // A name containing ".MID" (any case) is a Standard MIDI File.
 //
@@ -40,6 +41,10 @@ const char* message_text(int id) {
     case MSG_UNSUPPORTED_MIDI_FILE: return "Unsupported Midi file format";
     case MSG_NOT_A_MIDI_FILE: return "Not a MIDI FILE or file is currupted.";
     case MSG_READ_PROBLEM: return "Problem reading file.";
+    case MSG_HOLE_NEEDS_ONE_REGION: return "Can't delete hole when more than one region is defined";
+    case MSG_OUT_OF_RANGE: return "Out of Range.";
+    case MSG_INVALID_ENTRY: return "Invalid Entry.";
+    case MSG_NOTHING_TO_PASTE: return "Nothing to Paste.";
     case MSG_SMPTE_UNSUPPORTED: return "SMPTE is not supported";
     case MSG_EXTRA_TRACKS: return "Extra tracks are being ignored";
     case 37: return "Track Chunk occurred before header chunk";
@@ -54,27 +59,41 @@ const char* message_text(int id) {
   }
 }
 
-// Says every report on standard error; questions are answered No.
+// A notice's text with its runs of blanks made one.
+std::string one_line(const std::string& text) {
+  std::string out;
+  for (char c : text)
+    if (c != ' ' || (!out.empty() && out.back() != ' ')) out += c;
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+// Says every report on standard error, after the context when there is
+// one; questions are answered No.
 class StderrReporter : public Reporter {
  public:
   int show(const Report& r) override {
+    const std::string head = context.empty() ? program : std::string(program) + ": " + context;
     switch (r.kind) {
       case ReportKind::FileError:
-        std::fprintf(stderr, "%s: %s: %s\n", program, r.path.c_str(), std::strerror(r.error));
+        std::fprintf(stderr, "%s: %s: %s\n", head.c_str(), r.path.c_str(), std::strerror(r.error));
         break;
       case ReportKind::OutOfMemory:
-        std::fprintf(stderr, "%s: out of memory\n", program);
+        std::fprintf(stderr, "%s: out of memory\n", head.c_str());
         break;
       case ReportKind::Message:
       case ReportKind::Warning:
         if (const char* text = message_text(r.id))
-          std::fprintf(stderr, "%s: %s\n", program, text);
+          std::fprintf(stderr, "%s: %s\n", head.c_str(), text);
         else
-          std::fprintf(stderr, "%s: message %d\n", program, r.id);
+          std::fprintf(stderr, "%s: message %d\n", head.c_str(), r.id);
+        break;
+      case ReportKind::Notice:
+        std::fprintf(stderr, "%s: %s\n", head.c_str(), one_line(r.text).c_str());
         break;
       case ReportKind::InternalError:
       case ReportKind::Assertion:
-        std::fprintf(stderr, "%s: internal error in %s, line %d %s\n", program, r.module.c_str(),
+        std::fprintf(stderr, "%s: internal error in %s, line %d %s\n", head.c_str(), r.module.c_str(),
                      r.line, r.expression.c_str());
         break;
       case ReportKind::Question:
@@ -82,7 +101,11 @@ class StderrReporter : public Reporter {
     }
     return IDOK;
   }
+
+  std::string context;
 };
+
+StderrReporter stderr_reporter;
 
 int usage() {
   std::fprintf(stderr,
@@ -92,6 +115,7 @@ int usage() {
   std::fprintf(stderr, "       %s play FILE [--backend NAME] [--connect [N=]PORT]... [--capture OUT.tsv]\n", program);
   std::fprintf(stderr, "       %s render FILE OUT.wav\n", program);
   std::fprintf(stderr, "       %s record FILE.sng --seconds N [--backend NAME] [--track K] [--connect-input PORT]...\n", program);
+  std::fprintf(stderr, "       %s edit [--script FILE] IN OUT [COMMAND...]   (edit --help lists the verbs)\n", program);
   return 2;
 }
 
@@ -118,15 +142,20 @@ int dump(const std::string& path) {
   return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0 ? 0 : 1;
 }
 
-// The comments beside a song file IN go beside a song file OUT.
-int convert(const std::string& in, const std::string& out, const Options& options) {
-  if (!load(in, options)) return 1;
-  if (is_midi_file_name(out)) return export_midi_file(out, options.export_) ? 0 : 1;
+// Writes the song to OUT, a song or MIDI file by its name; the comments
+// beside a song file IN go beside a song file OUT.
+bool save(const std::string& in, const std::string& out, const Options& options = {}) {
+  if (is_midi_file_name(out)) return export_midi_file(out, options.export_) != 0;
   if (!is_midi_file_name(in)) {
     set_song_file(in, in);
     read_song_comments();
   }
-  return save_song_file(out) ? 0 : 1;
+  return save_song_file(out);
+}
+
+int convert(const std::string& in, const std::string& out, const Options& options) {
+  if (!load(in, options)) return 1;
+  return save(in, out, options) ? 0 : 1;
 }
 
 // convert's flags, then IN and OUT.
@@ -159,10 +188,11 @@ int convert_command(int argc, char** argv) {
 }  // namespace
 
 bool orv::tool::load_song_or_midi(const std::string& path) { return load(path); }
+bool orv::tool::save_song_or_midi(const std::string& in, const std::string& out) { return save(in, out); }
+void orv::tool::set_report_context(const std::string& context) { stderr_reporter.context = context; }
 
 int main(int argc, char** argv) {
-  StderrReporter reporter;
-  install_reporter(&reporter);
+  install_reporter(&stderr_reporter);
   build_seqdefault();
   song_reset();
 
@@ -172,5 +202,6 @@ int main(int argc, char** argv) {
   if (command == "play") return orv::tool::play_command(argc, argv);
   if (command == "render") return orv::tool::render_command(argc, argv);
   if (command == "record") return orv::tool::record_command(argc, argv);
+  if (command == "edit") return orv::tool::edit_command(argc, argv);
   return usage();
 }

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "files/cursor.h"
+#include "platform/file/cursor.h"
 #include "files/loadfile.h"
 #include "song/comments.h"
 

@@ -1,0 +1,150 @@
+// orvanta-tool edit, run as a user runs it: songs built here are saved to a
+// scratch directory, edited by a script and by commands on the command
+// line, and read back.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "files/loadfile.h"
+#include "song/storage.h"
+#include "tests/song/fixture.h"
+
+namespace orv::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Events = std::vector<EVENT>;
+
+constexpr ticks_t kBar = 1920;
+constexpr ticks_t bar(int n) { return static_cast<ticks_t>(n - 1) * kBar; }
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class ToolEdit : public SongTest {
+ protected:
+  void SetUp() override {
+    SongTest::SetUp();
+    dir = fs::temp_directory_path() / ("orvanta-edit-" + std::to_string(::getpid()));
+    fs::create_directories(dir / "run");
+    // The run's undo directory goes here, and must be gone afterwards.
+    ::setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
+  }
+  void TearDown() override {
+    fs::remove_all(dir);
+    SongTest::TearDown();
+  }
+
+  std::string save(const std::string& name) {
+    const std::string path = (dir / name).string();
+    EXPECT_TRUE(save_song_file(path));
+    return path;
+  }
+  // The tool's exit status; what it printed is kept in `output` and `errors`.
+  int tool(const std::string& args) {
+    const std::string cmd = std::string(ORV_TOOL) + " edit " + args + " >" + (dir / "stdout").string() + " 2>" +
+                            (dir / "stderr").string();
+    const int status = std::system(cmd.c_str());
+    output = read_file(dir / "stdout");
+    errors = read_file(dir / "stderr");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  void script(const std::string& text) { std::ofstream(dir / "script.txt") << text; }
+  std::string script_path() const { return (dir / "script.txt").string(); }
+  static Events events(int trk) { return patinfo[trk].events; }
+
+  fs::path dir;
+  std::string output, errors;
+};
+
+TEST_F(ToolEdit, AScriptRunsTheMenuCommandsInOrder) {
+  // Track 1: one event per bar; track 2 the same, never selected.
+  for (int b = 1; b <= 4; ++b) {
+    insert_event(0, controller(bar(b), 7, b), 0);
+    insert_event(1, controller(bar(b), 7, b), 0);
+  }
+  const Events second = events(1);
+  const std::string in = save("in.sng");
+  script(
+      "# bar 3 out, closing the hole\n"
+      "select 1\n"
+      "mark 3:1:0 3:4:479\n"
+      "regions\n"
+      "\n"
+      "delete\n"
+      "mark all\n"
+      "position 1:1:0\n"
+      "copy\n"
+      "  undo  \n");
+  ASSERT_EQ(tool("--script " + script_path() + " " + in + " " + (dir / "out.sng").string() +
+                 " \"paste at=5:1:0 merge=1 repeats=2\""),
+            0)
+      << errors;
+  EXPECT_EQ(output, "region 1 3840 5759\nmarked 3840 5759\nmeasures 3\n");
+  EXPECT_EQ(errors, "");
+  ASSERT_TRUE(load_song_file((dir / "out.sng").string()));
+  // The undo took the delete back, but the clipboard, copied after the
+  // delete, holds bars 1, 2 and the old bar 4. Its copies go in from bar 5;
+  // the first ends on the first tick of bar 7, where the second begins.
+  const Events expected{controller(bar(1), 7, 1), controller(bar(2), 7, 2), controller(bar(3), 7, 3),
+                        controller(bar(4), 7, 4), controller(bar(5), 7, 1), controller(bar(6), 7, 2),
+                        controller(bar(7), 7, 4), controller(bar(7), 7, 1), controller(bar(8), 7, 2),
+                        controller(bar(9), 7, 4), end_marker(bar(9))};
+  EXPECT_EQ(events(0), expected);
+  EXPECT_EQ(events(1), second);
+  // The run's undo file went with it.
+  EXPECT_TRUE(fs::is_empty(dir / "run"));
+}
+
+TEST_F(ToolEdit, AFailedCommandStopsTheRunAndWritesNothing) {
+  insert_event(0, controller(0, 7, 1), 0);
+  const std::string in = save("in.sng");
+  const std::string out = (dir / "out.sng").string();
+  EXPECT_EQ(tool(in + " " + out + " cut undo undo"), 1);
+  EXPECT_EQ(errors, "orvanta-tool: undo: There is nothing to undo.\n"
+                    "orvanta-tool: command 3 \"undo\" failed; " + out + " not written\n");
+  EXPECT_FALSE(fs::exists(out));
+  EXPECT_EQ(tool(in + " " + out + " paste"), 1);
+  EXPECT_EQ(errors.substr(0, errors.find('\n')), "orvanta-tool: paste: Nothing to Paste.");
+  EXPECT_EQ(tool(in + " " + out + " copy \"paste at=0:1:0\""), 1);
+  EXPECT_EQ(errors.substr(0, errors.find('\n')), "orvanta-tool: paste: Out of Range.");
+  EXPECT_TRUE(fs::is_empty(dir / "run"));
+}
+
+TEST_F(ToolEdit, AWarningDoesNotStopTheRun) {
+  insert_event(0, controller(0, 7, 1), 0);
+  const std::string in = save("in.sng");
+  EXPECT_EQ(tool(in + " " + (dir / "out.mid").string() + " \"filter kind=notes\" copy"), 0);
+  EXPECT_EQ(errors, "orvanta-tool: copy: Warning, nothing was copied. Check the Event Filter for proper setting.\n");
+  EXPECT_TRUE(fs::exists(dir / "out.mid"));
+}
+
+TEST_F(ToolEdit, WrongCommandsAreRefusedBeforeAnythingRuns) {
+  const std::string in = save("in.sng");
+  const std::string out = (dir / "out.sng").string();
+  EXPECT_EQ(tool(in + " " + out + " cut \"paste at=1:1:0 speed=2\""), 2);
+  EXPECT_EQ(errors, "orvanta-tool: command 2 \"paste at=1:1:0 speed=2\": paste: unknown option \"speed=2\"; "
+                    "the options are at=, merge=, repeats=\n");
+  script("cut\nfly away\n");
+  EXPECT_EQ(tool("--script " + script_path() + " " + in + " " + out), 2);
+  EXPECT_NE(errors.find("command 2 \"fly away\": unknown verb \"fly\"; the verbs are select, current,"),
+            std::string::npos);
+  EXPECT_FALSE(fs::exists(out));
+  EXPECT_EQ(tool(in), 2);
+  EXPECT_EQ(tool("--script " + (dir / "missing").string() + " " + in + " " + out), 1);
+  EXPECT_EQ(tool("--help"), 0);
+  EXPECT_NE(output.find("paste [at=POS] [merge=0|1] [repeats=N]"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace orv::test
