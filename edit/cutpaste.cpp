@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <limits>
 #include <new>
 #include <optional>
 #include <vector>
@@ -21,124 +20,310 @@ constexpr const char* kNothingCopied = "Warning, nothing was copied.           C
 
 std::array<std::vector<EVENT>, MAXTRACKS> clipboard;
 
-// The lowest and highest index an operation marked for removal, so that
-// unmarking touches only that range.
-struct MarkedRange {
-  std::size_t low = std::numeric_limits<std::size_t>::max();
-  std::size_t high = 0;
-  void mark(std::vector<EVENT>& events, EVENT& e) {
-    const auto i = static_cast<std::size_t>(&e - events.data());
-    low = std::min(low, i);
-    high = std::max(high, i);
-    mark_for_removal(e);
-  }
-  bool empty() const { return low > high; }
-  void unmark_all(std::vector<EVENT>& events) const {
-    for (std::size_t i = low; i <= high && i < events.size(); ++i) unmark(events[i]);
-  }
-};
-
-std::size_t marked_span_size(const std::vector<EVENT>& events) {
-  std::size_t n = 0;
-  for (const IndexSpan& s : marked_spans(events)) n += s.last - s.first;
-  return n;
-}
-
-// The marked events of one track, each note-on followed by its note-off,
-// in the order the walk meets them; the note-offs taken are left marked in
-// `taken`. Throws std::bad_alloc.
-std::vector<EVENT> take_marked(std::vector<EVENT>& events, MarkedRange& taken) {
-  std::vector<EVENT> out;
-  out.reserve(marked_span_size(events));
-  for_each_marked_event(events, [&](EVENT& e) {
-    if (e.is_note_on()) {
-      out.push_back(e);
-      if (EVENT* off = find_note_off(&e)) {
-        out.push_back(*off);
-        taken.mark(events, *off);
-      }
-    } else if (!e.is_note_off()) {
-      out.push_back(e);
-    }
-  });
-  return out;
-}
-
-// Fills slot k from track k; false (the track as it was) for want of memory.
-bool copy_track(int k, ticks_t reference) {
-  std::vector<EVENT>& events = patinfo[k].events;
-  MarkedRange taken;
-  std::vector<EVENT> slot;
-  try {
-    slot = take_marked(events, taken);
-  } catch (const std::bad_alloc&) {
-    taken.unmark_all(events);
-    return false;
-  }
-  taken.unmark_all(events);
-  for (EVENT& e : slot) {
-    e.time = e.time - reference;
-    if (e.is_sysex()) e.set_sysex_ref(sysex_duplicate(e.sysex_ref()));
-  }
-  sort_events(slot);
-  clipboard[k] = std::move(slot);
-  return true;
-}
-
 int first_selected_track() {
   for (int k = 0; k < MAXTRACKS; ++k)
     if (is_track_selected(k)) return k;
   return -1;
 }
 
-// Marks the marked events of the track for removal, each note-on with its
-// note-off, and records the range it marked.
-MarkedRange mark_for_cut(std::vector<EVENT>& events) {
-  MarkedRange marked;
-  for_each_marked_event(events, [&](EVENT& e) {
-    if (e.is_note_on())
-      if (EVENT* off = find_note_off(&e)) marked.mark(events, *off);
-    if (!e.is_note_off() && !is_marked_for_removal(e)) marked.mark(events, e);
-  });
-  return marked;
+bool in_time_order(std::span<const EVENT> events) {
+  return std::is_sorted(events.begin(), events.end(), [](const EVENT& a, const EVENT& b) { return a.time < b.time; });
 }
 
-// Drops the events marked for removal (freeing their chains) and, when the
-// hole closes, moves the events after `end` back by `length`. Compacts in
-// place, so it cannot fail. Starts where the first change is.
-void compact_track(std::vector<EVENT>& events, const MarkedRange& marked, bool close, ticks_t end,
-                   ticks_t length) {
-  std::size_t from = marked.empty() ? events.size() : marked.low;
-  if (close)
-    from = std::min<std::size_t>(from, find_index_at_time(events.data(), static_cast<std::uint32_t>(events.size()),
-                                                          end == SONG_END ? end : end + 1));
-  std::size_t kept = from;
-  for (std::size_t i = from; i < events.size(); ++i) {
-    EVENT e = events[i];
-    if (is_marked_for_removal(e)) {
-      if ((e.status | REMOVAL_BIT) == SYSEX) sysex_free(e.sysex_ref());
-      continue;
-    }
-    if (close && e.time > end) e.time = e.time - length;
-    events[kept++] = e;
+// ---- what the passes share ----------------------------------------------------------
+
+// Working memory reused from track to track and operation to operation, so
+// that a pass that has begun to change a track allocates nothing.
+struct Scratch {
+  std::vector<std::uint32_t> links;   // per event of a track: waiting note-ons
+  std::vector<std::uint32_t> places;  // per event of a track, or of a result
+  std::vector<std::uint32_t> keys;    // per event of a result
+
+  // Throws std::bad_alloc.
+  void make_room(std::size_t track_events, std::size_t result_events) {
+    if (links.size() < track_events + 2) links.resize(track_events + 2);
+    if (places.size() < track_events) places.resize(track_events);
+    if (keys.size() < result_events) keys.resize(result_events);
   }
-  events.resize(kept);
+};
+
+Scratch& scratch() {
+  static Scratch s;
+  return s;
 }
 
-bool in_time_order(const std::vector<EVENT>& events) {
-  return std::is_sorted(events.begin(), events.end(),
-                        [](const EVENT& a, const EVENT& b) { return a.time < b.time; });
+// a when c, else b, computed without a branch.
+inline std::uint32_t pick(bool c, std::uint32_t a, std::uint32_t b) {
+  const std::uint32_t mask = 0u - static_cast<std::uint32_t>(c);
+  return (a & mask) | (b & ~mask);
+}
+inline std::int64_t pick64(bool c, std::int64_t a, std::int64_t b) {
+  const std::int64_t mask = -static_cast<std::int64_t>(c);
+  return (a & mask) | (b & ~mask);
 }
 
-// ---- paste ------------------------------------------------------------------------------
+// The note-ons of a walk still waiting for their note-off, per channel and
+// note, earliest first. Each note-off, in order, goes to the earliest one
+// waiting on its note, which is what taking the first free note-off
+// note-on by note-on gives. `links` holds one entry per event of the track
+// and two more: one that is never written, read when there is nothing to
+// follow, and one that is never read, written when there is nothing to
+// link, so that no step waits for the one before through them.
+class WaitingNotes {
+ public:
+  WaitingNotes(std::vector<std::uint32_t>& links, std::size_t track_events)
+      : links_(links), nothing_(static_cast<std::uint32_t>(track_events)), nowhere_(nothing_ + 1) {
+    links_[nothing_] = 0;
+  }
+  // Event `index` passes: a note-off takes the earliest note-on waiting on
+  // its note, a note-on that is `selected` starts to wait. Its key in the
+  // taking order (2 x its index; for a note-off taken, 2 x its note-on's
+  // index + 1), or -1 when it is not taken: a note-off no note-on waits
+  // for, or an event not selected. Free of branches on what the event is,
+  // since in a track that comes at random.
+  [[gnu::always_inline]] std::int64_t step(const EVENT& e, std::size_t index, bool selected) {
+    const unsigned kind = e.status & 0xF0u;
+    const bool off = (kind == 0x80) | ((kind == 0x90) & (e.data2 == 0));
+    const bool on = (kind == 0x90) & (e.data2 != 0) & selected;
+    const std::size_t k = std::size_t{e.status & 0x0Fu} * 128 + (e.data1 & 0x7Fu);
+    const auto i = static_cast<std::uint32_t>(index);
+    const std::uint32_t head = first_[k], tail = last_[k];
+    const bool take = off & (head != 0);
+    const std::uint32_t taken_on = pick(take, head - 1, nothing_);
+    const std::uint32_t next = links_[taken_on];
+    // A note-on joins the end of its note's list.
+    links_[pick(on & (tail != 0), tail - 1, nowhere_)] = i + 1;
+    links_[pick(on, i, nowhere_)] = 0;
+    first_[k] = pick(take, next, pick(on & (tail == 0), i + 1, head));
+    last_[k] = pick(take, pick(next != 0, tail, 0), pick(on, i + 1, tail));
+    waiting_ = waiting_ + on - take;
+    const std::int64_t main = pick64(!off & selected, 2 * std::int64_t{i}, -1);
+    return pick64(take, 2 * std::int64_t{taken_on} + 1, main);
+  }
+  bool empty() const { return waiting_ == 0; }
+
+ private:
+  std::array<std::uint32_t, 16 * 128> first_{}, last_{};  // index + 1, 0 for none
+  std::vector<std::uint32_t>& links_;
+  std::uint32_t nothing_, nowhere_;
+  std::size_t waiting_ = 0;
+};
+
+// Events written in time order, where events of one time are put in the
+// order of their keys. An event's key is its place in the order a walk
+// takes events (2 x its index, and a note-off taken by a note-on right
+// after it: 2 x the note-on's index + 1), so the result is a stable sort
+// by time of what the walk took.
+class TakingOrder {
+ public:
+  // Writes into `out` and `keys`, which have room for everything put.
+  TakingOrder(EVENT* out, std::uint32_t* keys) : out_(out), keys_(keys) {}
+  void put(const EVENT& e, std::uint32_t key) {
+    std::size_t p = size_++;
+    out_[p] = e;
+    keys_[p] = key;
+    if (p == 0 || out_[p - 1].time != e.time) {
+      group_ = p;
+      return;
+    }
+    for (; p > group_ && keys_[p - 1] > key; --p) {
+      std::swap(out_[p - 1], out_[p]);
+      std::swap(keys_[p - 1], keys_[p]);
+    }
+  }
+  // An event that comes after every one put so far.
+  void append(const EVENT& e) {
+    out_[size_++] = e;
+    group_ = size_;
+  }
+  std::size_t size() const { return size_; }
+
+ private:
+  EVENT* out_;
+  std::uint32_t* keys_;
+  std::size_t size_ = 0;
+  std::size_t group_ = 0;
+};
+
+// ---- copy, cut, clear, delete ---------------------------------------------------------
+
+// What a pass over a track does with the events it takes: the marked
+// events, and the note-off each marked note-on takes along.
+struct Taking {
+  std::vector<EVENT>* slot = nullptr;  // they go into this slot, `reference` earlier
+  ticks_t reference = 0;
+  bool remove = false;       // and leave the track
+  bool close = false;        // the events after `end` then move back by `length`
+  ticks_t end = 0;
+  ticks_t length = 0;
+};
+
+// Where the pass over a track begins: at the first marked event, or where
+// the events start that move back.
+std::size_t first_index(const std::vector<EVENT>& events, const std::vector<IndexSpan>& spans, const Taking& how) {
+  std::size_t from = spans.empty() ? events.size() - 1 : spans.front().first;
+  if (how.close && how.end != SONG_END)
+    from = std::min<std::size_t>(from, find_index_at_time(events.data(), static_cast<std::uint32_t>(events.size()),
+                                                          how.end + 1));
+  return from;
+}
+
+// The most events a pass can take from the track.
+std::size_t most_taken(const std::vector<EVENT>& events) {
+  const std::vector<IndexSpan> spans = marked_spans(events);
+  return spans.empty() ? 0 : events.size() - 1 - spans.front().first;
+}
+
+EVENT for_slot(const EVENT& e, const Taking& how) {
+  EVENT s = e;
+  s.time = e.time - how.reference;
+  // A chain the track gives up moves; otherwise the slot gets a duplicate
+  // (none when the blocks run out).
+  if (s.is_sysex() && !how.remove) s.set_sysex_ref(sysex_duplicate(e.sysex_ref()));
+  return s;
+}
+
+// Keeps event `e` at `w`, moved back when the hole closes.
+void keep(std::vector<EVENT>& events, std::size_t& w, EVENT e, const Taking& how) {
+  if (how.close && e.time > how.end) e.time = e.time - how.length;
+  events[w++] = e;
+}
+
+// The pass in one go from the first marked event, deciding each event when
+// it comes: a marked event is taken (a note-on then waits for its
+// note-off), a note-off goes to the earliest note-on waiting on its note,
+// anything else stays. Taken events reach the slot in time order; the
+// track is compacted behind the pass. Only for a filter that judges each
+// event by itself.
+void take_in_one_pass(std::vector<EVENT>& events, const Taking& how) {
+  const std::vector<IndexSpan> spans = marked_spans(events);
+  const std::size_t from = first_index(events, spans, how), before_end = events.size() - 1;
+  const bool every_event = filter_passes_everything();
+  Scratch& s = scratch();
+  WaitingNotes waiting(s.links, events.size());
+  // The slot was given room for all the pass can take.
+  std::optional<TakingOrder> slot;
+  if (how.slot) slot.emplace(how.slot->data(), s.keys.data());
+  std::size_t w = from;
+  const std::size_t spans_end = spans.empty() ? from : spans.back().last;
+  auto span = spans.begin();
+  std::size_t i = from;
+  // Up to the last span, then while note-ons wait for their note-offs.
+  for (; i < before_end && (i < spans_end || !waiting.empty()); ++i) {
+    if (span != spans.end() && i == span->last) ++span;
+    const EVENT& e = events[i];
+    const bool in_span = span != spans.end() && i >= span->first;
+    const bool selected = in_span && (every_event || event_passes_filter(&e));
+    const std::int64_t key = waiting.step(e, i, selected);
+    if (key < 0) {
+      if (how.remove) keep(events, w, e, how);
+    } else if (slot) {
+      slot->put(for_slot(e, how), static_cast<std::uint32_t>(key));
+    } else if (how.remove && e.is_sysex()) {
+      sysex_free(e.sysex_ref());
+    }
+  }
+  if (slot) how.slot->resize(slot->size());
+  if (!how.remove) return;
+  if (how.close) {
+    for (; i < events.size(); ++i) keep(events, w, events[i], how);
+  } else {
+    copy_events(events.data() + w, events.data() + i, static_cast<std::uint32_t>(events.size() - i));
+    w += events.size() - i;
+  }
+  events.resize(w);
+}
+
+// The same, step by step as the walk over the marked events goes, for a
+// filter that judges notes by their note-offs: it then sees the marks of
+// the note-offs already taken.
+void take_step_by_step(std::vector<EVENT>& events, const Taking& how) {
+  MarkedRange marks;
+  std::vector<EVENT>* slot = how.slot;
+  if (slot) slot->clear();  // keeps the room made for it
+  for_each_marked_taking_note_offs(events, marks, [&](EVENT& e, EVENT* off) {
+    if (slot) {
+      // In the order taken, which sort_events below turns into time order.
+      slot->push_back(for_slot(e, how));
+      if (off) slot->push_back(for_slot(*off, how));
+    }
+    if (how.remove) marks.mark(events, e);
+  });
+  if (!how.remove) {
+    marks.unmark_all(events);
+  } else {
+    std::size_t w = 0;
+    for (const EVENT& e : events) {
+      if (!is_marked_for_removal(e)) {
+        keep(events, w, e, how);
+      } else if ((e.status | REMOVAL_BIT) == SYSEX && !slot) {
+        sysex_free(e.sysex_ref());
+      }
+    }
+    events.resize(w);
+  }
+  if (slot) sort_events(*slot);
+}
+
+void take_from_track(int k, const Taking& how) {
+  std::vector<EVENT>& events = patinfo[k].events;
+  if (filter_reads_other_events()) {
+    take_step_by_step(events, how);
+  } else {
+    take_in_one_pass(events, how);
+    if (how.slot) pair_note_velocities(*how.slot);  // the rest of the slot's sort
+  }
+  // Events the filter kept inside a closed hole stay where they were, so
+  // the later ones may now come before them.
+  if (how.close && !in_time_order(events)) sort_track(k);
+}
+
+// Empty slots with room for what the selected tracks can give, and the
+// working memory for it; false (the clipboard empty) for want of memory.
+bool make_slots() {
+  // The slots keep their room from the last copy: most copies are alike.
+  for (std::vector<EVENT>& slot : clipboard) {
+    free_sysex_chains(slot);
+    slot.clear();
+  }
+  try {
+    std::size_t longest = 0, most = 0;
+    for (int k = 0; k < MAXTRACKS; ++k) {
+      if (!is_track_selected(k)) continue;
+      const std::size_t taken = most_taken(patinfo[k].events);
+      clipboard[k].resize(taken);  // room to write into; cut to what is taken
+      longest = std::max<std::size_t>(longest, patinfo[k].num_events());
+      most = std::max(most, taken);
+    }
+    scratch().make_room(longest, most);
+  } catch (const std::bad_alloc&) {
+    clear_clipboard();
+    return false;
+  }
+  return true;
+}
+
+// Gives back the room slots did not use, when it is much.
+void trim_slots() {
+  constexpr std::size_t kSmall = 4096;
+  for (std::vector<EVENT>& slot : clipboard) {
+    if (slot.capacity() <= 2 * slot.size() + kSmall) continue;
+    try {
+      slot.shrink_to_fit();
+    } catch (const std::bad_alloc&) {
+    }
+  }
+}
+
+// ---- paste --------------------------------------------------------------------------
 
 // One slot going into one track.
 struct PasteTarget {
   int slot;
   int track;
   PasteMode mode;
-  std::vector<ticks_t> offsets;  // copy k starts at offsets[k]; offsets[repeats] follows the last copy
-  std::vector<EVENT> result;     // the new array, allocated before anything changes
+  std::vector<ticks_t> offsets;       // copy k starts at offsets[k]; offsets[repeats] follows the last copy
+  std::vector<EVENT> result;          // insert: the new array, allocated before anything changes
   std::vector<std::uint16_t> chains;  // duplicates for the slot's sysex events, copy by copy
 };
 
@@ -190,78 +375,101 @@ bool duplicate_chains(PasteTarget& target, int repeats) {
   return true;
 }
 
-// The placed copies in order, each event moved to its copy's offset.
+// The placed copies, event by event, forward or backward.
 class PlacedCopies {
  public:
   PlacedCopies(const PasteTarget& target, int repeats)
       : slot_(clipboard[target.slot]), target_(target), repeats_(repeats) {}
-  bool done() const { return copy_ == repeats_; }
-  ticks_t time() const { return slot_[index_].time + target_.offsets[copy_]; }
-  EVENT next() {
-    EVENT e = slot_[index_];
-    e.time = time();
-    if (e.is_sysex()) e.set_sysex_ref(target_.chains[chain_++]);
-    if (++index_ == slot_.size()) {
-      index_ = 0;
-      ++copy_;
-    }
+  std::size_t size() const { return slot_.size() * static_cast<std::size_t>(repeats_); }
+  // Event n of the copies, n < size().
+  EVENT at(std::size_t n, std::size_t chain) const {
+    const std::size_t copy = n / slot_.size();
+    EVENT e = slot_[n % slot_.size()];
+    e.time = e.time + target_.offsets[copy];
+    if (e.is_sysex()) e.set_sysex_ref(target_.chains[chain]);
     return e;
   }
+  ticks_t time(std::size_t n) const { return slot_[n % slot_.size()].time + target_.offsets[n / slot_.size()]; }
 
  private:
   const std::vector<EVENT>& slot_;
   const PasteTarget& target_;
   int repeats_;
-  int copy_ = 0;
-  std::size_t index_ = 0;
-  std::size_t chain_ = 0;
 };
 
-// The track's events and the copies merged by time, the track's first on
-// equal times, then the end marker at the later of the two ends.
-void build_merged(PasteTarget& t, int repeats) {
-  const std::vector<EVENT>& events = patinfo[t.track].events;
-  PlacedCopies placed(t, repeats);
-  ticks_t last_placed = 0;
-  std::size_t i = 0;
-  const std::size_t before_end = events.size() - 1;
-  while (i < before_end || !placed.done()) {
-    if (!placed.done() && (i == before_end || placed.time() < events[i].time)) {
-      t.result.push_back(placed.next());
-      last_placed = t.result.back().time;
+// Merge: the track's events and the copies by time, the track's first on
+// equal times, then the end marker at the later of the two ends. Built in
+// place from the back, in the room made before.
+void merge_in_place(PasteTarget& t, int repeats) {
+  std::vector<EVENT>& events = patinfo[t.track].events;
+  const PlacedCopies placed(t, repeats);
+  const std::size_t n = events.size() - 1, m = placed.size();  // events before the end marker, and placed
+  EVENT end = events.back();
+  if (m) end.time = std::max<ticks_t>(end.time, placed.time(m - 1));
+  events.resize(n + m + 1);
+  events[n + m] = end;
+  std::size_t i = n, j = m, chain = t.chains.size();
+  for (std::size_t w = n + m; w-- > 0;) {
+    if (j > 0 && (i == 0 || placed.time(j - 1) >= events[i - 1].time)) {
+      --j;
+      if (clipboard[t.slot][j % clipboard[t.slot].size()].is_sysex()) --chain;
+      events[w] = placed.at(j, chain);
     } else {
-      t.result.push_back(events[i++]);
+      events[w] = events[--i];
+    }
+  }
+}
+
+// Insert: the track's events before the paste position (a note-off only
+// with its note-on), the note-offs those note-ons take wherever they lie,
+// the copies, then every other event moved on by the pasted length; as
+// one merge by time in that order of precedence.
+void build_inserted(PasteTarget& t, ticks_t time, int repeats) {
+  const std::vector<EVENT>& events = patinfo[t.track].events;
+  const std::size_t before_end = events.size() - 1;
+  Scratch& s = scratch();
+  // places[i]: 0 the event goes after the copies, else 1 + its key in the
+  // taking order of the events before them.
+  std::vector<std::uint32_t>& places = s.places;
+  WaitingNotes waiting(s.links, events.size());
+  std::size_t early_end = before_end;  // from here on, every event goes after the copies
+  for (std::size_t i = 0; i < before_end; ++i) {
+    const EVENT& e = events[i];
+    if (e.time >= time && waiting.empty()) {
+      early_end = i;
+      break;
+    }
+    places[i] = static_cast<std::uint32_t>(waiting.step(e, i, e.time < time) + 1);
+  }
+  const auto early = [&](std::size_t i) { return i < early_end && places[i] != 0; };
+  const ticks_t length = t.offsets[repeats] - time;
+  const PlacedCopies placed(t, repeats);
+  TakingOrder out(t.result.data(), s.keys.data());
+  std::size_t a = 0, b = 0, c = 0, chain = 0;
+  const auto skip = [&] {
+    while (a < early_end && !early(a)) ++a;
+    while (c < before_end && early(c)) ++c;
+  };
+  for (skip(); a < early_end || b < placed.size() || c < before_end; skip()) {
+    const std::uint64_t ta = a < early_end ? std::uint64_t{events[a].time} : ~std::uint64_t{0};
+    const std::uint64_t tb = b < placed.size() ? std::uint64_t{placed.time(b)} : ~std::uint64_t{0};
+    const std::uint64_t tc = c < before_end ? std::uint64_t{events[c].time} + length : ~std::uint64_t{0};
+    if (ta <= tb && ta <= tc) {
+      out.put(events[a], places[a] - 1);
+      ++a;
+    } else if (tb <= tc) {
+      const EVENT e = placed.at(b++, chain);
+      if (e.is_sysex()) ++chain;
+      out.append(e);
+    } else {
+      EVENT e = events[c++];
+      e.time = e.time + length;
+      out.append(e);
     }
   }
   EVENT end = events.back();
-  end.time = std::max(ticks_t{end.time}, last_placed);
-  t.result.push_back(end);
-}
-
-// The track's events before the paste position, each note-on with its
-// note-off; the copies; then every other event moved on by the pasted
-// length.
-void build_inserted(PasteTarget& t, ticks_t time, int repeats) {
-  std::vector<EVENT>& events = patinfo[t.track].events;
-  const std::size_t before_end = events.size() - 1;
-  for (std::size_t i = 0; i < before_end && events[i].time < time; ++i) {
-    EVENT& e = events[i];
-    if (e.is_note_off() || is_marked_for_removal(e)) continue;
-    t.result.push_back(e);
-    if (e.is_note_on())
-      if (EVENT* off = find_note_off(&e)) {
-        t.result.push_back(*off);
-        mark_for_removal(*off);
-      }
-  }
-  for (PlacedCopies placed(t, repeats); !placed.done();) t.result.push_back(placed.next());
-  const ticks_t length = t.offsets[repeats] - time;
-  for (std::size_t i = 0; i < events.size(); ++i) {
-    EVENT e = events[i];
-    if (is_marked_for_removal(e) || (i < before_end && e.time < time && !e.is_note_off())) continue;
-    e.time = e.time + length;
-    t.result.push_back(e);
-  }
+  end.time = end.time + length;
+  out.append(end);
 }
 
 }  // namespace
@@ -281,38 +489,59 @@ void clear_clipboard() {
 
 int copy_marked() {
   WaitCursor wait;
-  const ticks_t reference = marked_start();
-  clear_clipboard();
+  if (!make_slots()) {
+    out_of_memory();
+    return 0;
+  }
+  Taking how;
+  how.reference = marked_start();
   for (int k = 0; k < MAXTRACKS; ++k) {
     if (!is_track_selected(k)) continue;
-    if (!copy_track(k, reference)) {
-      out_of_memory();
-      return 0;
-    }
+    how.slot = &clipboard[k];
+    take_from_track(k, how);
   }
+  trim_slots();
   if (!clipboard_has_data()) notice_box(kNothingCopied);
   return 1;
 }
 
 int remove_marked(Hole hole, Clip clip, const BeforeChange& before_change) {
-  const bool close = hole == Hole::Close;
-  if (close && region_count() > 1) {
+  Taking how;
+  how.remove = true;
+  how.close = hole == Hole::Close;
+  if (how.close && region_count() > 1) {
     message_box(MSG_HOLE_NEEDS_ONE_REGION);
     return 0;
   }
-  const ticks_t end = marked_end();
-  const ticks_t length = end - marked_start() + 1;  // both ends included, modulo 2^32
-  if (clip == Clip::Copy && !copy_marked()) return 0;
+  WaitCursor wait;
+  how.reference = marked_start();
+  how.end = marked_end();
+  how.length = how.end - how.reference + 1;  // both ends included, modulo 2^32
+  const bool copying = clip == Clip::Copy;
+  if (copying && !make_slots()) {
+    out_of_memory();
+    return 0;
+  }
+  if (!copying) {
+    try {
+      std::size_t longest = 0;
+      for (const PATINFO& p : patinfo) longest = std::max<std::size_t>(longest, p.num_events());
+      scratch().make_room(longest, 0);
+    } catch (const std::bad_alloc&) {
+      out_of_memory();
+      return 0;
+    }
+  }
   if (before_change) before_change();
   mark_song_changed();
-  WaitCursor wait;
   for (int k = 0; k < MAXTRACKS; ++k) {
     if (!is_track_selected(k)) continue;
-    std::vector<EVENT>& events = patinfo[k].events;
-    compact_track(events, mark_for_cut(events), close, end, length);
-    // Events the filter kept inside a closed hole stay where they were,
-    // so the later ones may now come before them.
-    if (close && !in_time_order(events)) sort_track(k);
+    how.slot = copying ? &clipboard[k] : nullptr;
+    take_from_track(k, how);
+  }
+  if (copying) {
+    trim_slots();
+    if (!clipboard_has_data()) notice_box(kNothingCopied);
   }
   return 1;
 }
@@ -332,7 +561,7 @@ int paste_clipboard(ticks_t time, PasteMode mode, int repeats, const BeforeChang
   const int first_track = first_selected_track();
   if (first_track < 0) return 1;
 
-  // Every target is checked and given its array and chains before any
+  // Every target is checked and given its room and chains before any
   // track changes.
   std::vector<PasteTarget> targets;
   const int f = static_cast<int>(first_slot - clipboard.begin());
@@ -358,7 +587,19 @@ int paste_clipboard(ticks_t time, PasteMode mode, int repeats, const BeforeChang
     targets.push_back(std::move(t));
   }
   try {
-    for (PasteTarget& t : targets) t.result.reserve(patinfo[t.track].events.size() + clipboard[t.slot].size() * static_cast<std::size_t>(repeats));
+    std::size_t longest = 0, most = 0;
+    for (PasteTarget& t : targets) {
+      std::vector<EVENT>& events = patinfo[t.track].events;
+      const std::size_t count = events.size() + clipboard[t.slot].size() * static_cast<std::size_t>(repeats);
+      if (t.mode == PasteMode::Merge) {
+        events.reserve(count);
+      } else {
+        t.result.resize(count);  // room to write into
+        longest = std::max(longest, events.size());
+        most = std::max(most, count);
+      }
+    }
+    scratch().make_room(longest, most);
   } catch (const std::bad_alloc&) {
     out_of_memory();
     return 0;
@@ -374,12 +615,18 @@ int paste_clipboard(ticks_t time, PasteMode mode, int repeats, const BeforeChang
   if (before_change) before_change();
   mark_song_changed();
   for (PasteTarget& t : targets) {
-    if (t.mode == PasteMode::Merge) build_merged(t, repeats);
-    else build_inserted(t, time, repeats);
-    // The track's own events keep their chains in the new array.
-    patinfo[t.track].events.swap(t.result);
-    std::vector<EVENT>().swap(t.result);
-    sort_track(t.track);
+    if (t.mode == PasteMode::Merge) {
+      merge_in_place(t, repeats);
+    } else {
+      build_inserted(t, time, repeats);
+      // The track's own events keep their chains in the new array.
+      patinfo[t.track].events.swap(t.result);
+      std::vector<EVENT>().swap(t.result);
+    }
+    // Both are in time order: of Sort track only the note-on/note-off pass
+    // and the end marker remain.
+    pair_note_velocities(patinfo[t.track].events);
+    update_end_marker(t.track);
   }
   return 1;
 }

@@ -142,6 +142,10 @@ bool filter_passes_everything() {
   return f.kind == FilterKind::All && f.cond_channel == Condition::All && !f.beat_on;
 }
 
+bool filter_reads_other_events() {
+  return event_filter.kind == FilterKind::Notes && event_filter.cond_duration != Condition::All;
+}
+
 void filter_new() {
   EventFilter fresh;
   fresh.dur_high = 65535;

@@ -57,6 +57,10 @@ bool event_passes_filter(const EVENT* event);
 // True when every event not marked for removal passes (kind All, any
 // channel, no beat window), so a walk need not ask event by event.
 bool filter_passes_everything();
+// True when the answer for a note depends on other events of the track
+// (its duration, from its note-off), so marks that an operation leaves
+// while it walks may change later answers.
+bool filter_reads_other_events();
 // The dialog's New: kind All, every condition All, Data bounds 0..127,
 // duration 0..65535, channel 1..16, beats 1 to 4 with 240 ticks; the beat
 // window stays on or off.

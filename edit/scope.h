@@ -11,9 +11,15 @@
 // by binary search on the track's times) and asks the filter event by event
 // only when the filter can refuse any. The visitor may mark later events
 // for removal (a note-on taking its note-off); the walk passes over them.
+//
+// for_each_marked_taking_note_offs is the walk the editing operations use:
+// a marked note-on takes its note-off along, the first later note-off of
+// its channel and note that no earlier note-on of the walk has taken,
+// wherever it lies; a note-off is never taken on its own.
 #pragma once
 
 #include <cstddef>
+#include <limits>
 #include <vector>
 
 #include "edit/filter.h"
@@ -36,6 +42,24 @@ struct IndexSpan {
 };
 std::vector<IndexSpan> marked_spans(const std::vector<EVENT>& events);
 
+// The lowest and highest index an operation marked for removal, so that
+// unmarking touches only that range.
+struct MarkedRange {
+  std::size_t low = std::numeric_limits<std::size_t>::max();
+  std::size_t high = 0;
+
+  void mark(std::vector<EVENT>& events, EVENT& e) {
+    const auto i = static_cast<std::size_t>(&e - events.data());
+    if (i < low) low = i;
+    if (i > high) high = i;
+    mark_for_removal(e);
+  }
+  bool empty() const { return low > high; }
+  void unmark_all(std::vector<EVENT>& events) const {
+    for (std::size_t i = low; i <= high && i < events.size(); ++i) unmark(events[i]);
+  }
+};
+
 template <typename Visit>
 void for_each_marked_event(std::vector<EVENT>& events, Visit visit) {
   const bool every_event = filter_passes_everything();
@@ -46,6 +70,21 @@ void for_each_marked_event(std::vector<EVENT>& events, Visit visit) {
       visit(e);
     }
   }
+}
+
+// Visits every marked event that is not a note-off, in storage order, as
+// visit(event, note_off): for a note-on, the note-off it takes (nullptr
+// when none is left), for other events nullptr. Each note-off taken is
+// marked for removal after its visit, so that no later note-on takes it
+// too, and recorded in `marks`.
+template <typename Visit>
+void for_each_marked_taking_note_offs(std::vector<EVENT>& events, MarkedRange& marks, Visit visit) {
+  for_each_marked_event(events, [&](EVENT& e) {
+    if (e.is_note_off()) return;
+    EVENT* off = e.is_note_on() ? find_note_off(&e) : nullptr;
+    visit(e, off);
+    if (off) marks.mark(events, *off);
+  });
 }
 
 }  // namespace orv

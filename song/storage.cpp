@@ -360,13 +360,18 @@ void copy_events(EVENT* dest, const EVENT* src, std::uint32_t count) {
 
 void sort_events(std::span<EVENT> events) {
   order_by_time(events);
+  pair_note_velocities(events);
+}
+
+void pair_note_velocities(std::span<EVENT> events) {
   // At one tick, a note-off and a note-on of the same note sound as a
   // repeated note only if the note-on comes first.
+  // The test is taken whole, without a branch for each part of it: the
+  // parts are cheap and come out at random, the whole is rarely true.
   for (std::size_t i = 0; i + 1 < events.size(); ++i) {
     EVENT& x = events[i];
     EVENT& y = events[i + 1];
-    if (x.time == y.time && x.status == y.status && x.kind() == 0x90 && x.data1 == y.data1 &&
-        x.data2 == 0) {
+    if ((x.data2 == 0) & (x.kind() == 0x90) & (x.status == y.status) & (x.data1 == y.data1) & (x.time == y.time)) {
       x.data2 = y.data2;
       y.data2 = 0;
       ++i;

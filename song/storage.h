@@ -110,6 +110,9 @@ void copy_events(EVENT* dest, const EVENT* src, std::uint32_t count);
 // swaps velocities so that the note-on comes first. Events that are nearly
 // in order (a note-off placed right after its note-on) cost a few passes.
 void sort_events(std::span<EVENT> events);
+// The note-on/note-off pass of sort_events alone, for events that are in
+// time order already.
+void pair_note_velocities(std::span<EVENT> events);
 // sort_events over the track with the DATA_END last (a second one is
 // dropped), then updates the end marker. Shows the wait cursor.
 void sort_track(int trk);

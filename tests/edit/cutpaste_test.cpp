@@ -12,6 +12,7 @@
 #include "edit/undo.h"
 #include "song/storage.h"
 #include "song/sysex.h"
+#include "song/timebase.h"
 #include "tests/edit/edit_fixture.h"
 
 namespace orv::test {
@@ -322,6 +323,167 @@ TEST_F(CutPaste, SlotsAreInTheOrderABubbleSortGives) {
       }
     }
     ASSERT_EQ(slot(0), expected) << "round " << round;
+  }
+}
+
+// A filter that judges notes by their duration makes cut take its events
+// step by step; any other works in one pass. With a duration condition
+// that every note meets, both must take the same events in the same order
+// and leave the same track: notes of one pitch overlapping, notes ending
+// where others begin, notes without note-off, 0x8n note-offs, controllers.
+TEST_F(CutPaste, TheStepByStepWalkAndTheOnePassAgree) {
+  std::mt19937 rng(11);
+  const auto pick = [&](std::uint32_t n) { return static_cast<int>(rng() % n); };
+  for (int round = 0; round < 200; ++round) {
+    Events events;
+    for (int i = 0; i < 120; ++i) {
+      const auto t = static_cast<ticks_t>(pick(40) * 48);
+      const int note = 60 + pick(3), channel = pick(2);
+      switch (pick(5)) {
+        case 0: events.push_back(controller(t, 7, pick(128), channel)); break;
+        case 1: events.push_back(make_event(static_cast<std::uint8_t>(0x80 | channel), t, static_cast<std::uint8_t>(note), 64)); break;
+        case 2: events.push_back(note_on(t, note, 90, channel)); break;  // perhaps without note-off
+        default:
+          events.push_back(note_on(t, note, 100, channel));
+          events.push_back(note_off(t + static_cast<ticks_t>(pick(6) * 48), note, channel));
+      }
+    }
+    std::stable_sort(events.begin(), events.end(), [](const EVENT& a, const EVENT& b) { return a.time < b.time; });
+    for (std::size_t i = 0; i < events.size(); ++i) events[i].spare = static_cast<std::uint8_t>(i);
+    const ticks_t from = static_cast<ticks_t>(pick(20) * 48), to = from + static_cast<ticks_t>(pick(20) * 48);
+    const Hole hole = pick(2) ? Hole::Close : Hole::Leave;
+
+    const auto cut = [&](Condition duration) {
+      patinfo[0].events = events;
+      patinfo[0].events.push_back(end_marker(bar(3)));
+      select({0});
+      clear_regions();
+      add_region(from, to);
+      event_filter = EventFilter{};
+      event_filter.kind = FilterKind::Notes;
+      event_filter.cond_duration = duration;
+      event_filter.dur_low = 1;  // Outside 1..0: every duration
+      event_filter.dur_high = 0;
+      EXPECT_EQ(remove_marked(hole, Clip::Copy), 1);
+      return std::pair(slot(0), track_events(0));
+    };
+    const auto one_pass = cut(Condition::All);
+    const auto step_by_step = cut(Condition::Outside);
+    ASSERT_EQ(one_pass.first, step_by_step.first) << "round " << round;
+    ASSERT_EQ(one_pass.second, step_by_step.second) << "round " << round;
+  }
+}
+
+// Paste against the steps as they are written out: merge, or (a) the
+// events before the position with the note-offs their note-ons take, (b)
+// the copies, (c) the rest moved on; then a bubble sort, the note-on and
+// note-off pass and the end marker.
+Events paste_reference(Events track, const Events& clip, ticks_t t, PasteMode mode, int repeats) {
+  std::vector<ticks_t> h{t};
+  for (int k = 0; k < repeats; ++k) {
+    const ticks_t last = h.back() + clip.back().time;
+    const BarBeatTick at = time_to_bbt(last);
+    h.push_back(at.beat == 1 && at.tick == 0 ? last : bar_start(at.bar + 1));
+  }
+  Events placed;
+  for (int k = 0; k < repeats; ++k)
+    for (EVENT e : clip) {
+      e.time = e.time + h[static_cast<std::size_t>(k)];
+      placed.push_back(e);
+    }
+  const EVENT end = track.back();
+  track.pop_back();
+  Events out;
+  if (mode == PasteMode::Merge || t >= end.time) {
+    std::merge(track.begin(), track.end(), placed.begin(), placed.end(), std::back_inserter(out),
+               [](const EVENT& a, const EVENT& b) { return a.time < b.time; });
+  } else {
+    std::vector<bool> taken(track.size());
+    for (std::size_t i = 0; i < track.size() && track[i].time < t; ++i) {
+      if (track[i].is_note_off()) continue;
+      out.push_back(track[i]);
+      taken[i] = true;
+      if (!track[i].is_note_on()) continue;
+      for (std::size_t j = i + 1; j < track.size(); ++j)
+        if (!taken[j] && track[j].is_note_off() && track[j].note() == track[i].note() &&
+            track[j].channel() == track[i].channel()) {
+          out.push_back(track[j]);
+          taken[j] = true;
+          break;
+        }
+    }
+    out.insert(out.end(), placed.begin(), placed.end());
+    for (std::size_t i = 0; i < track.size(); ++i)
+      if (!taken[i]) {
+        EVENT e = track[i];
+        e.time = e.time + (h.back() - t);
+        out.push_back(e);
+      }
+  }
+  for (bool swapped = true; swapped;) {
+    swapped = false;
+    for (std::size_t i = 0; i + 1 < out.size(); ++i)
+      if (out[i + 1].time < out[i].time) {
+        std::swap(out[i], out[i + 1]);
+        swapped = true;
+      }
+  }
+  for (std::size_t i = 0; i + 1 < out.size(); ++i) {
+    EVENT& x = out[i];
+    EVENT& y = out[i + 1];
+    if (x.time == y.time && x.status == y.status && x.kind() == 0x90 && x.data1 == y.data1 && x.data2 == 0) {
+      std::swap(x.data2, y.data2);
+      ++i;
+    }
+  }
+  EVENT marker = end;
+  if (!out.empty()) {
+    const ticks_t last = out.back().time;
+    const BarBeatTick at = time_to_bbt(last);
+    marker.time = at.beat == 1 && at.tick == 0 ? last : bar_start(at.bar + 1);
+  }
+  out.push_back(marker);
+  return out;
+}
+
+TEST_F(CutPaste, PasteGivesWhatTheWrittenOutStepsGive) {
+  std::mt19937 rng(5);
+  const auto pick = [&](std::uint32_t n) { return static_cast<int>(rng() % n); };
+  const auto random_events = [&](int n, ticks_t span) {
+    Events events;
+    while (static_cast<int>(events.size()) < n) {
+      const auto t = static_cast<ticks_t>(pick(static_cast<std::uint32_t>(span / 60)) * 60);
+      const int note = 60 + pick(3);
+      if (pick(4) == 0) events.push_back(controller(t, 7, pick(128)));
+      else if (pick(8) == 0) events.push_back(note_off(t, note));  // alone
+      else {
+        events.push_back(note_on(t, note));
+        events.push_back(note_off(t + static_cast<ticks_t>(pick(40) * 60), note));
+      }
+    }
+    std::stable_sort(events.begin(), events.end(), [](const EVENT& a, const EVENT& b) { return a.time < b.time; });
+    for (std::size_t i = 0; i < events.size(); ++i) events[i].spare = static_cast<std::uint8_t>(i);
+    return events;
+  };
+  for (int round = 0; round < 300; ++round) {
+    Events clip = random_events(1 + pick(12), 2 * kBar);
+    for (EVENT& e : clip) e.spare = static_cast<std::uint8_t>(200 + (e.spare % 50));
+    Events track = random_events(pick(60), 6 * kBar);
+    track.push_back(end_marker(track.empty() ? 0 : bar(8)));
+    const auto t = static_cast<ticks_t>(pick(8 * 4) * 480 + (pick(2) ? 0 : 30));
+    const PasteMode mode = pick(2) ? PasteMode::Merge : PasteMode::Insert;
+    const int repeats = 1 + pick(3);
+
+    patinfo[1].events = clip;
+    patinfo[1].events.push_back(end_marker(bar(4)));
+    select({1});
+    ASSERT_EQ(edit_copy(), 1);
+    if (slot(1).empty()) continue;  // only lone note-offs: nothing copied
+    patinfo[0].events = track;
+    select({0});
+    ASSERT_EQ(paste_clipboard(t, mode, repeats), 1);
+    ASSERT_EQ(track_events(0), paste_reference(track, slot(1), t, mode, repeats))
+        << "round " << round << " at " << t << (mode == PasteMode::Merge ? " merge" : " insert") << " x" << repeats;
   }
 }
 
