@@ -1,5 +1,9 @@
 #include "shell/orvanta.h"
 
+#include "edit/commands.h"
+#include "edit/region.h"
+#include "edit/scope.h"
+#include "edit/undo.h"
 #include "engine/getdata.h"
 #include "engine/port.h"
 #include "engine/record.h"
@@ -89,14 +93,17 @@ class FrameTimer : public PreviewTimer {
   void stop() override { kill_timer(hwnd_frame, TIMER_NOTE); }
 };
 
-// The song's news: the engine's, and after a reset every view redrawn.
-class ShellSongEvents : public SongEvents {
+// The song's news: the engine's and the editing layer's (undo for the
+// conductor's edits, the regions emptied by a reset), and after a reset
+// every view redrawn.
+class ShellSongEvents : public EditingSongEvents {
  public:
   bool recording() const override { return engine_song_events().recording(); }
   void tempo_changed_while_recording(std::uint16_t bpm) override {
     engine_song_events().tempo_changed_while_recording(bpm);
   }
   void song_was_reset() override {
+    EditingSongEvents::song_was_reset();
     engine_song_events().song_was_reset();
     refresh_all_views(-1);
   }
@@ -106,10 +113,12 @@ class ShellSongEvents : public SongEvents {
 class ShellFileHost : public DialogFileHost {
  public:
   bool transport_running() const override { return is_running(); }
+  void song_load_starting() override { clear_regions(); }
   void send_track_settings() override {
     if (port_is_open()) orv::send_track_settings(SettingsChoice::All);
   }
   void song_replaced() override {
+    discard_undo();
     curtime = 0;
     mark_dirty();
     refresh_all_views(-1);
@@ -200,6 +209,8 @@ void frame_destroy() {
   install_preview_timer(nullptr);
   install_redraw_handler(nullptr);
   install_file_host(nullptr);
+  install_regions_listener(nullptr);
+  install_edit_scope(nullptr);
   install_song_events(nullptr);
   install_reporter(nullptr);
   free_fonts();
@@ -311,6 +322,8 @@ HWND start_orvanta(StartOptions options) {
 
   build_seqdefault();
   install_song_events(&program.song_events);
+  install_edit_scope(&marked_scope());
+  install_regions_listener(notify_regions_changed);
   install_transport_views(&program.views);
   install_record_views(&program.record_views);
   install_preview_timer(&program.note_timer);

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "edit/undo.h"
 #include "platform/portdrv/virtual/virtual.h"
 #include "platform/window/menu.h"
 #include "platform/window/testing.h"
@@ -25,6 +27,10 @@ class FrameTest : public ShellTest {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
+    // Undo files of the test's own.
+    undo_dir_ = ::testing::TempDir() + "orvanta-frame-XXXXXX";
+    ASSERT_TRUE(::mkdtemp(undo_dir_.data()));
+    set_undo_directory(undo_dir_ + "/orvanta");
     clock_ = std::make_unique<win::testing::TestClock>();
     install_program_starter([this](const std::string& program, const std::vector<std::string>& args) {
       started_.push_back(program + (args.empty() ? "" : " " + args.front()));
@@ -38,6 +44,9 @@ class FrameTest : public ShellTest {
     }
     win::testing::pump();
     install_program_starter(nullptr);
+    discard_undo();
+    set_undo_directory("");
+    std::filesystem::remove_all(undo_dir_);
     clock_.reset();
     setenv("ORV_SCREEN_SIZE", "1024x768", 1);
     ShellTest::TearDown();
@@ -86,6 +95,7 @@ class FrameTest : public ShellTest {
   portdrv::VirtualBackend* backend_ = nullptr;
   win::HWND frame_;
   std::vector<std::string> started_;
+  std::string undo_dir_;
 };
 
 }  // namespace orv::test
