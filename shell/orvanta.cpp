@@ -262,6 +262,10 @@ LRESULT ORVANTAWNDPROC(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       }
       return 0;
     case WM_INITMENU: init_menu(get_menu(hwnd)); return 0;
+    // Each pop-up shows the items as they are when it opens.
+    case WM_INITMENUPOPUP:
+      init_menu(get_menu(hwnd));
+      return def_frame_proc(hwnd, hwnd_mdi_client, msg, wp, lp);
     case WM_COMMAND:
       switch (dispatch_command(hwnd, loword(wp))) {
         case Dispatch::Handled: return 0;

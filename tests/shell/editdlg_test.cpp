@@ -68,8 +68,10 @@ class EditCommands : public FrameTest {
     type_into(dlg, ids[1], beat);
     type_into(dlg, ids[2], tick);
   }
+  // The label as the Edit menu shows it when it opens.
   std::string undo_label() {
-    win::send_message(frame_, win::WM_INITMENU);
+    const win::HMENU edit = win::get_sub_menu(win::get_menu(frame_), 1);
+    win::send_message(frame_, win::WM_INITMENUPOPUP, edit.id, 1);
     return win::get_menu_string(win::get_menu(frame_), 200, win::MF_BYCOMMAND);
   }
 };
