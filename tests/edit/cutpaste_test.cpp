@@ -20,6 +20,29 @@ namespace {
 
 using Events = std::vector<EVENT>;
 
+// The sort of a slot or a track in its plain form: bubble passes until none
+// swaps, then the pass that puts a note-on before the note-off of its note
+// at one tick.
+Events bubble_sorted(Events v) {
+  for (bool swapped = true; swapped;) {
+    swapped = false;
+    for (std::size_t i = 0; i + 1 < v.size(); ++i)
+      if (v[i + 1].time < v[i].time) {
+        std::swap(v[i], v[i + 1]);
+        swapped = true;
+      }
+  }
+  for (std::size_t i = 0; i + 1 < v.size(); ++i) {
+    EVENT& x = v[i];
+    EVENT& y = v[i + 1];
+    if (x.time == y.time && x.status == y.status && x.kind() == 0x90 && x.data1 == y.data1 && x.data2 == 0) {
+      std::swap(x.data2, y.data2);
+      ++i;
+    }
+  }
+  return v;
+}
+
 class CutPaste : public EditingTest {
  protected:
   static Events slot(int k) {
@@ -306,23 +329,7 @@ TEST_F(CutPaste, SlotsAreInTheOrderABubbleSortGives) {
         expected.push_back(events[i]);
       }
     }
-    for (bool swapped = true; swapped;) {
-      swapped = false;
-      for (std::size_t i = 0; i + 1 < expected.size(); ++i)
-        if (expected[i + 1].time < expected[i].time) {
-          std::swap(expected[i], expected[i + 1]);
-          swapped = true;
-        }
-    }
-    for (std::size_t i = 0; i + 1 < expected.size(); ++i) {
-      EVENT& x = expected[i];
-      EVENT& y = expected[i + 1];
-      if (x.time == y.time && x.status == y.status && x.kind() == 0x90 && x.data1 == y.data1 && x.data2 == 0) {
-        std::swap(x.data2, y.data2);
-        ++i;
-      }
-    }
-    ASSERT_EQ(slot(0), expected) << "round " << round;
+    ASSERT_EQ(slot(0), bubble_sorted(expected)) << "round " << round;
   }
 }
 
@@ -420,22 +427,7 @@ Events paste_reference(Events track, const Events& clip, ticks_t t, PasteMode mo
         out.push_back(e);
       }
   }
-  for (bool swapped = true; swapped;) {
-    swapped = false;
-    for (std::size_t i = 0; i + 1 < out.size(); ++i)
-      if (out[i + 1].time < out[i].time) {
-        std::swap(out[i], out[i + 1]);
-        swapped = true;
-      }
-  }
-  for (std::size_t i = 0; i + 1 < out.size(); ++i) {
-    EVENT& x = out[i];
-    EVENT& y = out[i + 1];
-    if (x.time == y.time && x.status == y.status && x.kind() == 0x90 && x.data1 == y.data1 && x.data2 == 0) {
-      std::swap(x.data2, y.data2);
-      ++i;
-    }
-  }
+  out = bubble_sorted(out);
   EVENT marker = end;
   if (!out.empty()) {
     const ticks_t last = out.back().time;

@@ -35,18 +35,6 @@ std::vector<Region> table() {
   return all;
 }
 
-std::vector<std::string> list_lines(HWND dlg, int id) {
-  std::vector<std::string> lines;
-  const int n = static_cast<int>(win::send_dlg_item_message(dlg, id, win::LB_GETCOUNT));
-  for (int i = 0; i < n; ++i) {
-    char buffer[64] = {};
-    win::send_dlg_item_message(dlg, id, win::LB_GETTEXT, static_cast<win::WPARAM>(i),
-                               reinterpret_cast<win::LPARAM>(buffer));
-    lines.emplace_back(buffer);
-  }
-  return lines;
-}
-
 int selected(HWND dlg, int id) { return static_cast<int>(win::send_dlg_item_message(dlg, id, win::LB_GETCURSEL)); }
 
 class EditCommands : public FrameTest {
@@ -112,7 +100,7 @@ TEST_F(EditCommands, RegionEditAddsEditsAndDeletes) {
   add_region(bar(1000), SONG_END);
   on("REGIONS", [&](HWND dlg) {
     EXPECT_EQ(win::get_window_text(dlg), "Region Edit");
-    EXPECT_EQ(list_lines(dlg, 387), (std::vector<std::string>{"  3:01:000\t  3:04:479", "888:88:888\t888:88:888"}));
+    EXPECT_EQ(list_box_lines(dlg, 387), (std::vector<std::string>{"  3:01:000\t  3:04:479", "888:88:888\t888:88:888"}));
     // Without a selection Edit and Delete beep.
     click(dlg, 10);
     click(dlg, 9);
@@ -135,7 +123,7 @@ TEST_F(EditCommands, RegionEditAddsEditsAndDeletes) {
     t::pump();
     // The end below the start is raised to it.
     EXPECT_EQ(region(2), (Region{bar(5) + 480, bar(5) + 480}));
-    EXPECT_EQ(list_lines(dlg, 387).back(), "  5:02:000\t  5:02:000");
+    EXPECT_EQ(list_box_lines(dlg, 387).back(), "  5:02:000\t  5:02:000");
     // Edit stores what was entered, and the line stays selected.
     t::select_item(win::get_dlg_item(dlg, 387), 2);
     on("EDIT_REGION", [](HWND edit) {
@@ -146,12 +134,12 @@ TEST_F(EditCommands, RegionEditAddsEditsAndDeletes) {
     });
     click(dlg, 10);
     EXPECT_EQ(region(2), (Region{bar(5) + 480, bar(4)}));
-    EXPECT_EQ(list_lines(dlg, 387)[2], "  5:02:000\t  4:01:000");
+    EXPECT_EQ(list_box_lines(dlg, 387)[2], "  5:02:000\t  4:01:000");
     EXPECT_EQ(selected(dlg, 387), 2);
     // Delete keeps the same index selected.
     t::select_item(win::get_dlg_item(dlg, 387), 0);
     click(dlg, 9);
-    EXPECT_EQ(list_lines(dlg, 387).size(), 2u);
+    EXPECT_EQ(list_box_lines(dlg, 387).size(), 2u);
     EXPECT_EQ(selected(dlg, 387), 0);
     EXPECT_EQ(region(0), (Region{bar(1000), SONG_END}));
     click(dlg, win::IDOK);

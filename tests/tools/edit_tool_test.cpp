@@ -14,6 +14,7 @@
 #include "files/loadfile.h"
 #include "song/storage.h"
 #include "tests/song/fixture.h"
+#include "tests/tools/tool_fixture.h"
 
 namespace orv::test {
 namespace {
@@ -24,47 +25,19 @@ using Events = std::vector<EVENT>;
 constexpr ticks_t kBar = 1920;
 constexpr ticks_t bar(int n) { return static_cast<ticks_t>(n - 1) * kBar; }
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-class ToolEdit : public SongTest {
+class ToolEdit : public ToolTest {
  protected:
   void SetUp() override {
-    SongTest::SetUp();
-    dir = fs::temp_directory_path() / ("orvanta-edit-" + std::to_string(::getpid()));
+    ToolTest::SetUp();
     fs::create_directories(dir / "run");
     // The run's undo directory goes here, and must be gone afterwards.
     ::setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
   }
-  void TearDown() override {
-    fs::remove_all(dir);
-    SongTest::TearDown();
-  }
-
-  std::string save(const std::string& name) {
-    const std::string path = (dir / name).string();
-    EXPECT_TRUE(save_song_file(path));
-    return path;
-  }
-  // The tool's exit status; what it printed is kept in `output` and `errors`.
-  int tool(const std::string& args) {
-    const std::string cmd = std::string(ORV_TOOL) + " edit " + args + " >" + (dir / "stdout").string() + " 2>" +
-                            (dir / "stderr").string();
-    const int status = std::system(cmd.c_str());
-    output = read_file(dir / "stdout");
-    errors = read_file(dir / "stderr");
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
+  // Runs orvanta-tool edit with `args`.
+  int edit(const std::string& args) { return tool("edit " + args); }
   void script(const std::string& text) { std::ofstream(dir / "script.txt") << text; }
   std::string script_path() const { return (dir / "script.txt").string(); }
   static Events events(int trk) { return patinfo[trk].events; }
-
-  fs::path dir;
-  std::string output, errors;
 };
 
 TEST_F(ToolEdit, AScriptRunsTheMenuCommandsInOrder) {
@@ -86,7 +59,7 @@ TEST_F(ToolEdit, AScriptRunsTheMenuCommandsInOrder) {
       "position 1:1:0\n"
       "copy\n"
       "  undo  \n");
-  ASSERT_EQ(tool("--script " + script_path() + " " + in + " " + (dir / "out.sng").string() +
+  ASSERT_EQ(edit("--script " + script_path() + " " + in + " " + (dir / "out.sng").string() +
                  " \"paste at=5:1:0 merge=1 repeats=2\""),
             0)
       << errors;
@@ -110,13 +83,13 @@ TEST_F(ToolEdit, AFailedCommandStopsTheRunAndWritesNothing) {
   insert_event(0, controller(0, 7, 1), 0);
   const std::string in = save("in.sng");
   const std::string out = (dir / "out.sng").string();
-  EXPECT_EQ(tool(in + " " + out + " cut undo undo"), 1);
+  EXPECT_EQ(edit(in + " " + out + " cut undo undo"), 1);
   EXPECT_EQ(errors, "orvanta-tool: undo: There is nothing to undo.\n"
                     "orvanta-tool: command 3 \"undo\" failed; " + out + " not written\n");
   EXPECT_FALSE(fs::exists(out));
-  EXPECT_EQ(tool(in + " " + out + " paste"), 1);
+  EXPECT_EQ(edit(in + " " + out + " paste"), 1);
   EXPECT_EQ(errors.substr(0, errors.find('\n')), "orvanta-tool: paste: Nothing to Paste.");
-  EXPECT_EQ(tool(in + " " + out + " copy \"paste at=0:1:0\""), 1);
+  EXPECT_EQ(edit(in + " " + out + " copy \"paste at=0:1:0\""), 1);
   EXPECT_EQ(errors.substr(0, errors.find('\n')), "orvanta-tool: paste: Out of Range.");
   EXPECT_TRUE(fs::is_empty(dir / "run"));
 }
@@ -124,7 +97,7 @@ TEST_F(ToolEdit, AFailedCommandStopsTheRunAndWritesNothing) {
 TEST_F(ToolEdit, AWarningDoesNotStopTheRun) {
   insert_event(0, controller(0, 7, 1), 0);
   const std::string in = save("in.sng");
-  EXPECT_EQ(tool(in + " " + (dir / "out.mid").string() + " \"filter kind=notes\" copy"), 0);
+  EXPECT_EQ(edit(in + " " + (dir / "out.mid").string() + " \"filter kind=notes\" copy"), 0);
   EXPECT_EQ(errors, "orvanta-tool: copy: Warning, nothing was copied. Check the Event Filter for proper setting.\n");
   EXPECT_TRUE(fs::exists(dir / "out.mid"));
 }
@@ -132,17 +105,17 @@ TEST_F(ToolEdit, AWarningDoesNotStopTheRun) {
 TEST_F(ToolEdit, WrongCommandsAreRefusedBeforeAnythingRuns) {
   const std::string in = save("in.sng");
   const std::string out = (dir / "out.sng").string();
-  EXPECT_EQ(tool(in + " " + out + " cut \"paste at=1:1:0 speed=2\""), 2);
+  EXPECT_EQ(edit(in + " " + out + " cut \"paste at=1:1:0 speed=2\""), 2);
   EXPECT_EQ(errors, "orvanta-tool: command 2 \"paste at=1:1:0 speed=2\": paste: unknown option \"speed=2\"; "
                     "the options are at=, merge=, repeats=\n");
   script("cut\nfly away\n");
-  EXPECT_EQ(tool("--script " + script_path() + " " + in + " " + out), 2);
+  EXPECT_EQ(edit("--script " + script_path() + " " + in + " " + out), 2);
   EXPECT_NE(errors.find("command 2 \"fly away\": unknown verb \"fly\"; the verbs are select, current,"),
             std::string::npos);
   EXPECT_FALSE(fs::exists(out));
-  EXPECT_EQ(tool(in), 2);
-  EXPECT_EQ(tool("--script " + (dir / "missing").string() + " " + in + " " + out), 1);
-  EXPECT_EQ(tool("--help"), 0);
+  EXPECT_EQ(edit(in), 2);
+  EXPECT_EQ(edit("--script " + (dir / "missing").string() + " " + in + " " + out), 1);
+  EXPECT_EQ(edit("--help"), 0);
   EXPECT_NE(output.find("paste [at=POS] [merge=0|1] [repeats=N]"), std::string::npos);
 }
 
