@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -115,9 +116,18 @@ struct UndoImage {
 bool read_track(ReadCursor& in, std::uint32_t count, std::vector<EVENT>& events, std::vector<HeldSysex>& sysex) {
   if (count == 0 || count > MAXEVENTS || std::uint64_t{count} * sizeof(EVENT) > in.remaining()) return false;
   events.resize(count);
-  if (!in.read(events.data(), events.size() * sizeof(EVENT)) || !events.back().is_end()) return false;
-  for (std::uint32_t i = 0; i < count; ++i) {
-    if (!events[i].is_sysex()) continue;
+  // In pieces, each looked through for system exclusive events while it is
+  // still in the cache.
+  constexpr std::uint32_t kPiece = 8192;
+  std::vector<std::uint32_t> sysex_events;
+  for (std::uint32_t at = 0; at < count; at += kPiece) {
+    const std::uint32_t n = std::min(kPiece, count - at);
+    if (!in.read(events.data() + at, std::size_t{n} * sizeof(EVENT))) return false;
+    for (std::uint32_t i = at; i < at + n; ++i)
+      if (events[i].is_sysex()) sysex_events.push_back(i);
+  }
+  if (!events.back().is_end()) return false;
+  for (const std::uint32_t i : sysex_events) {
     le_u32 length;
     if (!in.read(length) || length > in.remaining()) return false;
     HeldSysex held{i, std::vector<std::uint8_t>(length)};
@@ -145,13 +155,13 @@ bool read_undo_image(ReadCursor& in, UndoImage& image) {
 // run out.
 bool make_chains(UndoImage& image) {
   for (int k = 0; k < MAXTRACKS; ++k) {
-    for (EVENT& e : image.tracks[k])
-      if (e.is_sysex()) e.set_sysex_ref(0);
+    for (const HeldSysex& s : image.sysex[k]) image.tracks[k][s.event].set_sysex_ref(0);
     for (const HeldSysex& s : image.sysex[k]) {
       if (s.bytes.empty()) continue;
       const std::uint16_t ref = sysex_create(s.bytes);
       if (ref == 0) {
-        for (std::vector<EVENT>& events : image.tracks) free_sysex_chains(events);
+        for (int j = 0; j <= k; ++j)
+          for (const HeldSysex& made : image.sysex[j]) sysex_free(image.tracks[j][made.event].sysex_ref());
         return false;
       }
       image.tracks[k][s.event].set_sysex_ref(ref);
@@ -163,7 +173,7 @@ bool make_chains(UndoImage& image) {
 void install_undo_image(UndoImage& image) {
   for (int k = 0; k < MAXTRACKS; ++k) {
     if (!image.restores[k]) continue;
-    free_sysex_chains(patinfo[k].events);
+    if (sysex_blocks_in_use() != 0) free_sysex_chains(patinfo[k].events);
     patinfo[k].events.swap(image.tracks[k]);
     trkinfo[k] = image.trkinfo[k];
   }
