@@ -375,26 +375,63 @@ bool duplicate_chains(PasteTarget& target, int repeats) {
   return true;
 }
 
-// The placed copies, event by event, forward or backward.
+// A cursor over the placed copies, event by event: the slot's events at
+// each copy's offset, with the chains made for them.
 class PlacedCopies {
  public:
-  PlacedCopies(const PasteTarget& target, int repeats)
-      : slot_(clipboard[target.slot]), target_(target), repeats_(repeats) {}
+  // At the first event, or past the last one (`at_end`), from where it
+  // steps back.
+  PlacedCopies(const PasteTarget& target, int repeats, bool at_end = false)
+      : slot_(clipboard[target.slot]), target_(target), repeats_(repeats) {
+    if (at_end) {
+      copy_ = repeats;
+      chain_ = target.chains.size();
+    }
+  }
   std::size_t size() const { return slot_.size() * static_cast<std::size_t>(repeats_); }
-  // Event n of the copies, n < size().
-  EVENT at(std::size_t n, std::size_t chain) const {
-    const std::size_t copy = n / slot_.size();
-    EVENT e = slot_[n % slot_.size()];
-    e.time = e.time + target_.offsets[copy];
-    if (e.is_sysex()) e.set_sysex_ref(target_.chains[chain]);
+  bool at_end() const { return copy_ == repeats_; }
+  bool at_start() const { return copy_ == 0 && index_ == 0; }
+  ticks_t time() const { return slot_[index_].time + target_.offsets[static_cast<std::size_t>(copy_)]; }
+  // The event at the cursor, then a step forward.
+  EVENT take() {
+    const EVENT e = current();
+    if (e.is_sysex()) ++chain_;
+    if (++index_ == slot_.size()) {
+      index_ = 0;
+      ++copy_;
+    }
     return e;
   }
-  ticks_t time(std::size_t n) const { return slot_[n % slot_.size()].time + target_.offsets[n / slot_.size()]; }
+  // A step back, then the event there.
+  EVENT take_back() {
+    if (index_ == 0) {
+      index_ = slot_.size();
+      --copy_;
+    }
+    --index_;
+    if (slot_[index_].is_sysex()) --chain_;
+    return current();
+  }
+  // The time of the event before the cursor.
+  ticks_t time_before() const {
+    return index_ == 0 ? slot_.back().time + target_.offsets[static_cast<std::size_t>(copy_ - 1)]
+                       : slot_[index_ - 1].time + target_.offsets[static_cast<std::size_t>(copy_)];
+  }
 
  private:
+  EVENT current() const {
+    EVENT e = slot_[index_];
+    e.time = e.time + target_.offsets[static_cast<std::size_t>(copy_)];
+    if (e.is_sysex()) e.set_sysex_ref(target_.chains[chain_]);
+    return e;
+  }
+
   const std::vector<EVENT>& slot_;
   const PasteTarget& target_;
   int repeats_;
+  int copy_ = 0;
+  std::size_t index_ = 0;
+  std::size_t chain_ = 0;
 };
 
 // Merge: the track's events and the copies by time, the track's first on
@@ -402,21 +439,16 @@ class PlacedCopies {
 // place from the back, in the room made before.
 void merge_in_place(PasteTarget& t, int repeats) {
   std::vector<EVENT>& events = patinfo[t.track].events;
-  const PlacedCopies placed(t, repeats);
+  PlacedCopies placed(t, repeats, true);
   const std::size_t n = events.size() - 1, m = placed.size();  // events before the end marker, and placed
   EVENT end = events.back();
-  if (m) end.time = std::max<ticks_t>(end.time, placed.time(m - 1));
+  if (m) end.time = std::max<ticks_t>(end.time, placed.time_before());
   events.resize(n + m + 1);
   events[n + m] = end;
-  std::size_t i = n, j = m, chain = t.chains.size();
+  std::size_t i = n;
   for (std::size_t w = n + m; w-- > 0;) {
-    if (j > 0 && (i == 0 || placed.time(j - 1) >= events[i - 1].time)) {
-      --j;
-      if (clipboard[t.slot][j % clipboard[t.slot].size()].is_sysex()) --chain;
-      events[w] = placed.at(j, chain);
-    } else {
-      events[w] = events[--i];
-    }
+    if (!placed.at_start() && (i == 0 || placed.time_before() >= events[i - 1].time)) events[w] = placed.take_back();
+    else events[w] = events[--i];
   }
 }
 
@@ -443,24 +475,22 @@ void build_inserted(PasteTarget& t, ticks_t time, int repeats) {
   }
   const auto early = [&](std::size_t i) { return i < early_end && places[i] != 0; };
   const ticks_t length = t.offsets[repeats] - time;
-  const PlacedCopies placed(t, repeats);
+  PlacedCopies placed(t, repeats);
   TakingOrder out(t.result.data(), s.keys.data());
-  std::size_t a = 0, b = 0, c = 0, chain = 0;
+  std::size_t a = 0, c = 0;
   const auto skip = [&] {
     while (a < early_end && !early(a)) ++a;
     while (c < before_end && early(c)) ++c;
   };
-  for (skip(); a < early_end || b < placed.size() || c < before_end; skip()) {
+  for (skip(); a < early_end || !placed.at_end() || c < before_end; skip()) {
     const std::uint64_t ta = a < early_end ? std::uint64_t{events[a].time} : ~std::uint64_t{0};
-    const std::uint64_t tb = b < placed.size() ? std::uint64_t{placed.time(b)} : ~std::uint64_t{0};
+    const std::uint64_t tb = !placed.at_end() ? std::uint64_t{placed.time()} : ~std::uint64_t{0};
     const std::uint64_t tc = c < before_end ? std::uint64_t{events[c].time} + length : ~std::uint64_t{0};
     if (ta <= tb && ta <= tc) {
       out.put(events[a], places[a] - 1);
       ++a;
     } else if (tb <= tc) {
-      const EVENT e = placed.at(b++, chain);
-      if (e.is_sysex()) ++chain;
-      out.append(e);
+      out.append(placed.take());
     } else {
       EVENT e = events[c++];
       e.time = e.time + length;
