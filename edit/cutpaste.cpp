@@ -52,12 +52,12 @@ Scratch& scratch() {
   return s;
 }
 
-// a when c, else b, computed without a branch.
-inline std::uint32_t pick(bool c, std::uint32_t a, std::uint32_t b) {
-  const std::uint32_t mask = 0u - static_cast<std::uint32_t>(c);
+// a when c is 1, b when it is 0, computed without a branch.
+inline std::uint32_t pick(unsigned c, std::uint32_t a, std::uint32_t b) {
+  const std::uint32_t mask = 0u - c;
   return (a & mask) | (b & ~mask);
 }
-inline std::int64_t pick64(bool c, std::int64_t a, std::int64_t b) {
+inline std::int64_t pick64(unsigned c, std::int64_t a, std::int64_t b) {
   const std::int64_t mask = -static_cast<std::int64_t>(c);
   return (a & mask) | (b & ~mask);
 }
@@ -82,22 +82,24 @@ class WaitingNotes {
   // for, or an event not selected. Free of branches on what the event is,
   // since in a track that comes at random.
   [[gnu::always_inline]] std::int64_t step(const EVENT& e, std::size_t index, bool selected) {
+    // Truths as 0 or 1, combined without branching.
     const unsigned kind = e.status & 0xF0u;
-    const bool off = (kind == 0x80) | ((kind == 0x90) & (e.data2 == 0));
-    const bool on = (kind == 0x90) & (e.data2 != 0) & selected;
+    const unsigned note = unsigned{kind == 0x90};
+    const unsigned off = unsigned{kind == 0x80} | (note & unsigned{e.data2 == 0});
+    const unsigned on = note & unsigned{e.data2 != 0} & unsigned{selected};
     const std::size_t k = std::size_t{e.status & 0x0Fu} * 128 + (e.data1 & 0x7Fu);
     const auto i = static_cast<std::uint32_t>(index);
     const std::uint32_t head = first_[k], tail = last_[k];
-    const bool take = off & (head != 0);
+    const unsigned take = off & unsigned{head != 0};
     const std::uint32_t taken_on = pick(take, head - 1, nothing_);
     const std::uint32_t next = links_[taken_on];
     // A note-on joins the end of its note's list.
-    links_[pick(on & (tail != 0), tail - 1, nowhere_)] = i + 1;
+    links_[pick(on & unsigned{tail != 0}, tail - 1, nowhere_)] = i + 1;
     links_[pick(on, i, nowhere_)] = 0;
-    first_[k] = pick(take, next, pick(on & (tail == 0), i + 1, head));
-    last_[k] = pick(take, pick(next != 0, tail, 0), pick(on, i + 1, tail));
+    first_[k] = pick(take, next, pick(on & unsigned{tail == 0}, i + 1, head));
+    last_[k] = pick(take, pick(unsigned{next != 0}, tail, 0), pick(on, i + 1, tail));
     waiting_ = waiting_ + on - take;
-    const std::int64_t main = pick64(!off & selected, 2 * std::int64_t{i}, -1);
+    const std::int64_t main = pick64((off ^ 1u) & unsigned{selected}, 2 * std::int64_t{i}, -1);
     return pick64(take, 2 * std::int64_t{taken_on} + 1, main);
   }
   bool empty() const { return waiting_ == 0; }

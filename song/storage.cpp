@@ -371,7 +371,9 @@ void pair_note_velocities(std::span<EVENT> events) {
   for (std::size_t i = 0; i + 1 < events.size(); ++i) {
     EVENT& x = events[i];
     EVENT& y = events[i + 1];
-    if ((x.data2 == 0) & (x.kind() == 0x90) & (x.status == y.status) & (x.data1 == y.data1) & (x.time == y.time)) {
+    const unsigned moves = unsigned{x.data2 == 0} & unsigned{x.kind() == 0x90} & unsigned{x.status == y.status} &
+                           unsigned{x.data1 == y.data1} & unsigned{x.time == y.time};
+    if (moves) {
       x.data2 = y.data2;
       y.data2 = 0;
       ++i;

@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -47,16 +48,21 @@ bool read_script(const std::string& path, std::vector<std::string>& commands) {
   return true;
 }
 
-// A private directory for the run's undo file, removed with it.
+// A private directory for the run's undo file (mode 0700, as mkdtemp
+// makes it), removed with it: under the runtime directory, else TMPDIR,
+// else /tmp.
 class UndoDirectory {
  public:
   UndoDirectory() {
-    const char* base = std::getenv("XDG_RUNTIME_DIR");
-    if (!base || *base != '/') base = std::getenv("TMPDIR");
-    if (!base || *base != '/') base = "/tmp";
-    std::string name = std::string(base) + "/orvanta-tool-XXXXXX";
-    if (::mkdtemp(name.data())) path_ = name;
-    set_undo_directory(path_.empty() ? std::string() : path_ + "/orvanta");
+    const char* const bases[] = {std::getenv("XDG_RUNTIME_DIR"), std::getenv("TMPDIR"), "/tmp"};
+    for (const char* base : bases) {
+      if (!base || *base != '/') continue;
+      std::string name = std::string(base) + "/orvanta-tool-XXXXXX";
+      if (!::mkdtemp(name.data())) continue;
+      path_ = name;
+      set_undo_directory(path_ + "/orvanta");
+      return;
+    }
   }
   ~UndoDirectory() {
     discard_undo();
@@ -66,6 +72,7 @@ class UndoDirectory {
   }
   UndoDirectory(const UndoDirectory&) = delete;
   UndoDirectory& operator=(const UndoDirectory&) = delete;
+  bool made() const { return !path_.empty(); }
 
  private:
   std::string path_;
@@ -105,28 +112,37 @@ int edit_command(int argc, char** argv) {
     runs.push_back(std::move(parsed.run));
   }
 
-  EditingSongEvents events;
-  install_song_events(&events);
-  install_edit_scope(&marked_scope());
+  // The editing layer in place for the run, as in the program.
+  struct Editing {
+    EditingSongEvents events;
+    Editing() {
+      install_song_events(&events);
+      install_edit_scope(&marked_scope());
+    }
+    ~Editing() {
+      clear_clipboard();
+      install_edit_scope(nullptr);
+      install_song_events(nullptr);
+    }
+  } editing;
   if (!load_song_or_midi(names[0])) return 1;
   const UndoDirectory undo_directory;
+  if (!undo_directory.made()) {
+    std::fprintf(stderr, "orvanta-tool: no directory for the undo file could be made: %s\n", std::strerror(errno));
+    return 1;
+  }
   VerbOutput output;
-  int status = 0;
-  for (std::size_t n = 0; n < runs.size() && status == 0; ++n) {
+  for (std::size_t n = 0; n < runs.size(); ++n) {
     set_report_context(verb_of(commands[n]));
-    if (!runs[n](output)) {
-      set_report_context("");
+    const bool done = runs[n](output);
+    set_report_context("");
+    if (!done) {
       std::fprintf(stderr, "orvanta-tool: command %zu \"%s\" failed; %s not written\n", n + 1, commands[n].c_str(),
                    names[1].c_str());
-      status = 1;
+      return 1;
     }
   }
-  set_report_context("");
-  if (status == 0 && (std::fflush(stdout) != 0 || !save_song_or_midi(names[0], names[1]))) status = 1;
-  clear_clipboard();
-  install_edit_scope(nullptr);
-  install_song_events(nullptr);
-  return status;
+  return std::fflush(stdout) == 0 && save_song_or_midi(names[0], names[1]) ? 0 : 1;
 }
 
 }  // namespace orv::tool
