@@ -188,37 +188,37 @@ void refresh_after_edit() { refresh_all_views(-1); }
 // After a change of the regions: every window.
 void redraw_after_marking() { notify_redraw(HWND{}, -1, false); }
 
-// The Edit menu's commands; false for other numbers.
-bool edit_command(HWND frame, int command) {
+// The Edit menu's commands.
+void edit_command(HWND frame, int command) {
   switch (command) {
     case CMD_UNDO:
       if (edit_undo()) {
         route_echo();
         refresh_after_edit();
       }
-      return true;
+      break;
     case CMD_CUT:
       if (edit_cut()) refresh_after_edit();
-      return true;
-    case CMD_COPY: edit_copy(); return true;
+      break;
+    case CMD_COPY: edit_copy(); break;
     case CMD_PASTE:
       if (const std::optional<PasteOptions> options = paste_dialog(frame); options && edit_paste(*options))
         refresh_after_edit();
-      return true;
+      break;
     case CMD_CLEAR:
       if (edit_clear()) refresh_after_edit();
-      return true;
+      break;
     case CMD_DELETE:
       if (edit_delete()) refresh_after_edit();
-      return true;
-    case CMD_EVENT_FILTER: event_filter_dialog(frame); return true;
+      break;
+    case CMD_EVENT_FILTER: event_filter_dialog(frame); break;
     case CMD_BLOCKS:
       if (region_edit_dialog(frame)) redraw_after_marking();
-      return true;
-    case CMD_MARK_TO_START: mark_to_start(); redraw_after_marking(); return true;
-    case CMD_MARK_TO_END: mark_to_end(); redraw_after_marking(); return true;
-    case CMD_MARK_ALL: mark_all(); redraw_after_marking(); return true;
-    default: return false;
+      break;
+    case CMD_MARK_TO_START: mark_to_start(); redraw_after_marking(); break;
+    case CMD_MARK_TO_END: mark_to_end(); redraw_after_marking(); break;
+    case CMD_MARK_ALL: mark_all(); redraw_after_marking(); break;
+    default: break;
   }
 }
 
