@@ -1,6 +1,6 @@
 #include "files/commentsfile.h"
 
-#include "files/cursor.h"
+#include "platform/file/cursor.h"
 #include "song/comments.h"
 #include "song/host.h"
 

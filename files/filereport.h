@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-#include "files/cursor.h"
+#include "platform/file/cursor.h"
 
 namespace orv {
 

@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "files/cursor.h"
+#include "platform/file/cursor.h"
 #include "files/filereport.h"
 #include "song/le.h"
 #include "song/seq.h"

@@ -276,9 +276,7 @@ std::optional<SongReadError> install_song(SongImage& song) {
   trkinfo = song.trkinfo;
   curtime = 0;
 
-  std::copy(song.conductor.begin(), song.conductor.end(), tempobuf.entries);
-  num_cond = static_cast<int>(song.conductor.size());
-  if (driver().is_open()) tempobuf.head = static_cast<std::uint16_t>((num_cond - 1) * sizeof(COND));
+  conductor_replace(song.conductor);  // checked by the reader
   std::copy(song.meters.begin(), song.meters.end(), metermap);
   num_meters = static_cast<int>(song.meters.size());
   cursor_track = 0;
@@ -328,27 +326,8 @@ bool write_song(ByteSink& out) {
   out.write_record(trkinfo);
   for (const PATINFO& p : patinfo) out.write_record(PATENTRY{0, p.num_events()});
 
-  for (const PATINFO& p : patinfo) {
-    // Runs of events go out as they are; an 0xF0 event without its
-    // reference, which means nothing outside this program's memory.
-    const EVENT* run = p.begaddr();
-    const EVENT* const end = run + p.num_events();
-    for (const EVENT* e = run; e != end; ++e) {
-      if (!e->is_sysex()) continue;
-      out.write(run, static_cast<std::size_t>(e - run) * sizeof(EVENT));
-      EVENT bare = *e;
-      bare.set_sysex_ref(0);
-      out.write_record(bare);
-      run = e + 1;
-    }
-    out.write(run, static_cast<std::size_t>(end - run) * sizeof(EVENT));
-    for (const EVENT* e = p.begaddr(); e != end; ++e) {
-      if (!e->is_sysex()) continue;
-      out.write_record(le_u32(static_cast<std::uint32_t>(sysex_length(e->sysex_ref()))));
-      for (const SYSEX_BLOCK* b = sysex_block(e->sysex_ref()); b; b = sysex_block(b->next))
-        out.write(b->data, std::min<std::size_t>(b->count, SYSEX_BLOCK_DATA));
-    }
-  }
+  const PutBytes put = [&out](const void* bytes, std::size_t n) { return out.write(bytes, n); };
+  for (const PATINFO& p : patinfo) write_track_image(p.events, put);
 
   out.write_record(le_u16(static_cast<std::uint16_t>(num_cond)));
   out.write(conductor(), static_cast<std::size_t>(num_cond) * sizeof(COND));

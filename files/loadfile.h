@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "files/cursor.h"
+#include "platform/file/cursor.h"
 #include "song/bookmarks.h"
 #include "song/conduct.h"
 #include "song/seq.h"

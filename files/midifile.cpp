@@ -47,7 +47,7 @@
 #include <cstring>
 #include <new>
 
-#include "files/cursor.h"
+#include "platform/file/cursor.h"
 #include "files/safesave.h"
 #include "song/conduct.h"
 #include "song/storage.h"

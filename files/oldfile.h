@@ -16,7 +16,7 @@
 
 #include <optional>
 
-#include "files/cursor.h"
+#include "platform/file/cursor.h"
 #include "files/loadfile.h"
 
 namespace orv {

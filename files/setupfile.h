@@ -35,7 +35,7 @@
 #include <string>
 #include <vector>
 
-#include "files/cursor.h"
+#include "platform/file/cursor.h"
 #include "files/filereport.h"
 #include "files/loadfile.h"
 #include "song/seq.h"

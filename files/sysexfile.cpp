@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <new>
 
-#include "files/cursor.h"
+#include "platform/file/cursor.h"
 #include "files/safesave.h"
 #include "song/host.h"
 #include "song/storage.h"

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "files/cursor.h"
+#include "platform/file/cursor.h"
 #include "files/instruments.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "files/cursor.h"
+#include "platform/file/cursor.h"
 #include "files/loadfile.h"
 #include "files/oldfile.h"
 #include "song/conduct.h"

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "files/cursor.h"
+#include "platform/file/cursor.h"
 #include "files/loadfile.h"
 #include "song/host.h"
 #include "song/seq.h"

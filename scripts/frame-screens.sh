@@ -1,7 +1,8 @@
 #!/bin/sh
 # Pictures of the running program under a virtual X display: the frame with
-# the demo song, and with its File and Options menus open. Writes
-# docs/screens/frame.png, frame-file-menu.png and frame-options-menu.png.
+# the demo song, and with its File and Options menus open, and the Edit menu
+# after a Cut. Writes docs/screens/frame.png, frame-file-menu.png,
+# frame-options-menu.png and frame-edit-menu.png.
 # Usage: scripts/frame-screens.sh [BUILD_DIR]   (default: build)
 # Needs Xvfb (xvfb-run), xdotool and ImageMagick (scripts/install-deps.sh).
 set -eu
@@ -35,6 +36,16 @@ sleep 0.3
 xdotool mousemove --window "$win" 195 8 click 1
 sleep 0.5
 shoot frame-options-menu.png
+xdotool key Escape
+sleep 0.3
+xdotool key Escape mousemove --window "$win" 400 300 click 1
+sleep 0.3
+# Cut (Shift+Del) takes the first track's events; Undo then names it.
+xdotool key shift+Delete
+sleep 0.5
+xdotool mousemove --window "$win" 55 8 click 1
+sleep 0.5
+shoot frame-edit-menu.png
 xdotool key Escape
 kill "$pid"
 wait "$pid" 2>/dev/null || true

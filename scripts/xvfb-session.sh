@@ -22,6 +22,6 @@ mkdir -p "$conf/orvanta"
 echo "backend = null" >"$conf/orvanta/portdrv.conf"
 
 cd "$build/bin/resources/demo"
-XDG_CONFIG_HOME="$conf" ../../orvanta DEMO.SNG >/dev/null 2>&1 &
+XDG_CONFIG_HOME="$conf" XDG_RUNTIME_DIR="$conf" ../../orvanta DEMO.SNG >/dev/null 2>&1 &
 pid=$!
 win=$(xdotool search --sync --onlyvisible --name "^Orvanta - " | head -1)

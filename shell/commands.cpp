@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <array>
 
+#include "edit/commands.h"
+#include "edit/region.h"
+#include "edit/undo.h"
 #include "engine/getdata.h"
 #include "engine/port.h"
 #include "engine/record.h"
@@ -16,6 +19,8 @@
 #include "platform/window/menu.h"
 #include "platform/window/window.h"
 #include "shell/conductdlg.h"
+#include "shell/editdlg.h"
+#include "shell/filterdlg.h"
 #include "shell/linksdlg.h"
 #include "shell/messages.h"
 #include "shell/optdlg.h"
@@ -37,13 +42,28 @@ namespace {
 using namespace win;
 
 // Greyed while the transport runs.
-constexpr std::array RUNNING_GREYED{100, 101, 109, 111, 200, 201, 204, 205, 207, 208, 209, 210, 211,
+constexpr std::array RUNNING_GREYED{100, 101, 109, 111, 200, 201, 203, 204, 205, 207, 208, 209, 210, 211,
                                     212, 213, 215, 216, 501, 502, 503, 504, 505, 506, 800, 801, 802,
                                     803, 804, 805, 806, 807, 808, 607, 609, 405, 509};
 
 // Commands whose actions are not built yet.
-constexpr std::array PENDING{200, 201, 202, 203, 204, 205, 207, 208, 209, 210, 211, 212, 213,
-                             215, 216, 404, 503, 505, 506, 507, 703, 704, 705, 706};
+constexpr std::array PENDING{207, 208, 209, 210, 211, 212, 213, 216, 404, 503, 505, 506, 507};
+
+// The Edit menu's commands of the clipboard, undo, the filter and the
+// regions; reached while greyed (by their keys), they do nothing.
+enum EditCommand : int {
+  CMD_UNDO = 200,
+  CMD_CUT = 201,
+  CMD_COPY = 202,
+  CMD_PASTE = 203,
+  CMD_CLEAR = 204,
+  CMD_EVENT_FILTER = 205,
+  CMD_DELETE = 215,
+  CMD_BLOCKS = 703,
+  CMD_MARK_TO_START = 704,
+  CMD_MARK_TO_END = 705,
+  CMD_MARK_ALL = 706,
+};
 
 template <std::size_t N>
 bool contains(const std::array<int, N>& ids, int id) {
@@ -148,6 +168,63 @@ LRESULT ABOUTDLGPROC(HWND dlg, UINT msg, WPARAM wp, LPARAM) {
   return 0;
 }
 
+bool greyed(int id) {
+  if (is_pending_command(id)) return true;
+  const bool running = is_running();
+  if (running && contains(RUNNING_GREYED, id)) return true;
+  if (id == CMD_PASTE) return !clipboard_has_data();
+  return false;
+}
+
+// After an edit: the track sheet, the song editor and every event editor.
+void refresh_after_edit() { refresh_all_views(-1); }
+
+// After a change of the regions: every window.
+void redraw_after_marking() { notify_redraw(HWND{}, -1, false); }
+
+// The Edit menu's commands.
+void edit_command(HWND frame, int command) {
+  switch (command) {
+    case CMD_UNDO:
+      if (edit_undo()) {
+        route_echo();
+        refresh_after_edit();
+      }
+      break;
+    case CMD_CUT:
+      if (edit_cut()) refresh_after_edit();
+      break;
+    case CMD_COPY: edit_copy(); break;
+    case CMD_PASTE:
+      if (const std::optional<PasteOptions> options = paste_dialog(frame); options && edit_paste(*options))
+        refresh_after_edit();
+      break;
+    case CMD_CLEAR:
+      if (edit_clear()) refresh_after_edit();
+      break;
+    case CMD_DELETE:
+      if (edit_delete()) refresh_after_edit();
+      break;
+    case CMD_EVENT_FILTER: event_filter_dialog(frame); break;
+    case CMD_BLOCKS:
+      if (region_edit_dialog(frame)) redraw_after_marking();
+      break;
+    case CMD_MARK_TO_START: mark_to_start(); redraw_after_marking(); break;
+    case CMD_MARK_TO_END: mark_to_end(); redraw_after_marking(); break;
+    case CMD_MARK_ALL: mark_all(); redraw_after_marking(); break;
+    default: break;
+  }
+}
+
+bool is_edit_command(int command) {
+  switch (command) {
+    case CMD_UNDO: case CMD_CUT: case CMD_COPY: case CMD_PASTE: case CMD_CLEAR: case CMD_EVENT_FILTER:
+    case CMD_DELETE: case CMD_BLOCKS: case CMD_MARK_TO_START: case CMD_MARK_TO_END: case CMD_MARK_ALL:
+      return true;
+    default: return false;
+  }
+}
+
 HWND active_child() {
   return is_window(hwnd_mdi_client) ? handle_from<HWND>(send_message(hwnd_mdi_client, WM_MDIGETACTIVE))
                                     : HWND{};
@@ -181,6 +258,10 @@ std::string help_file_name() { return program_resource("help/orvanta.html"); }
 Dispatch dispatch_command(HWND frame, int command) {
   if (is_pending_command(command)) {
     say(frame, NOT_AVAILABLE_TEXT);
+    return Dispatch::Handled;
+  }
+  if (is_edit_command(command)) {
+    if (!greyed(command)) edit_command(frame, command);
     return Dispatch::Handled;
   }
   switch (command) {
@@ -268,8 +349,14 @@ void init_menu(HMENU menu) {
   std::vector<int> ids;
   collect_ids(menu, ids);
   const bool zoomable = can_zoom(active_child());
+  // Undo names what it would take back.
+  if (!running) {
+    const std::string label = "Undo " + undo_menu_name() + "\tAlt+Bksp";
+    if (get_menu_state(menu, CMD_UNDO, MF_BYCOMMAND) >= 0 && get_menu_string(menu, CMD_UNDO, MF_BYCOMMAND) != label)
+      modify_menu(menu, CMD_UNDO, MF_BYCOMMAND | MF_STRING, CMD_UNDO, label);
+  }
   for (const int id : ids) {
-    bool grey = is_pending_command(id) || (running && contains(RUNNING_GREYED, id));
+    bool grey = greyed(id);
     if (id == 309 || id == 310) grey = !zoomable;
     if (id == 402) grey = running || !own_tempo_map;
     set_item_state(menu, id, MF_GRAYED, grey);

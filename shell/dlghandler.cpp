@@ -6,13 +6,12 @@
 #include "platform/window/window.h"
 #include "song/host.h"
 #include "song/names.h"
+#include "song/timebase.h"
 
 namespace orv {
 namespace {
 
 using namespace win;
-
-inline constexpr int MSG_INVALID_ENTRY = 23;
 
 // One running dialog: its table and the control MIDI input goes to.
 struct DlgRun {
@@ -225,6 +224,25 @@ LRESULT command(HWND dlg, DlgRun& run, int id, int code, LPARAM lp) {
 }
 
 }  // namespace
+
+PositionFields position_fields(ticks_t time) {
+  const auto as_int = [](std::uint32_t v) { return static_cast<int>(std::min<std::uint32_t>(v, 0x7FFFFFFF)); };
+  const BarBeatTick p = time_to_bbt(time);
+  return {as_int(p.bar), as_int(p.beat), as_int(p.tick)};
+}
+
+ticks_t position_time(const PositionFields& f) {
+  return bbt_to_time({static_cast<std::uint32_t>(f.bar), static_cast<std::uint32_t>(f.beat),
+                      static_cast<std::uint32_t>(f.tick)});
+}
+
+void add_position_fields(DLGDESC& d, std::array<int, 3> ids, PositionFields& f) {
+  constexpr int kMaxBar = 999;
+  const int beat_length = 4 * seqinfo.resolution / std::max<int>(seqinfo.meter_den, 1);
+  d.controls.push_back(dlg_field(ids[0], DLG_INT, &f.bar, 1, kMaxBar));
+  d.controls.push_back(dlg_field(ids[1], DLG_INT, &f.beat, 1, seqinfo.meter_num));
+  d.controls.push_back(dlg_field(ids[2], DLG_INT, &f.tick, 0, beat_length - 1));
+}
 
 LRESULT DLGHANDLER(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {

@@ -24,12 +24,14 @@
 // keyboard focus; a focus loss clears the target.
 #pragma once
 
+#include <array>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "engine/record.h"  // the MIDI input commands
 #include "platform/window/defs.h"
+#include "song/seq.h"
 
 namespace orv {
 
@@ -79,6 +81,18 @@ struct DLGDESC {
   std::string template_name;
   std::vector<DLGCONTROL> controls;
 };
+
+// A position as three fields, bar, beat and tick, in a dialog's table:
+// bars 1..999, beats 1 to the song's starting numerator, ticks within a
+// beat of the starting meter.
+struct PositionFields {
+  int bar = 1;
+  int beat = 1;
+  int tick = 0;
+};
+PositionFields position_fields(ticks_t time);
+ticks_t position_time(const PositionFields& fields);
+void add_position_fields(DLGDESC& desc, std::array<int, 3> ids, PositionFields& fields);
 
 // Results of run_dialog.
 inline constexpr int DLG_CANCELLED = 0;

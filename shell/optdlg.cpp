@@ -16,8 +16,6 @@ namespace {
 
 using namespace win;
 
-inline constexpr int MAX_BAR = 999;
-
 // seqinfo fields the table edits as ints, written back only after OK.
 class BoundFields {
  public:
@@ -44,31 +42,12 @@ void note_settings_change(const SEQINFO& before) {
   if (std::memcmp(&before, &seqinfo, sizeof seqinfo) != 0) song_changed = true;
 }
 
-int as_int(std::uint32_t v) { return static_cast<int>(std::min<std::uint32_t>(v, 0x7FFFFFFF)); }
-
-PositionFields position_of(ticks_t time) {
-  const BarBeatTick p = time_to_bbt(time);
-  return {as_int(p.bar), as_int(p.beat), as_int(p.tick)};
-}
-
 }  // namespace
-
-ticks_t time_of(const PositionFields& f) {
-  return bbt_to_time({static_cast<std::uint32_t>(f.bar), static_cast<std::uint32_t>(f.beat),
-                      static_cast<std::uint32_t>(f.tick)});
-}
-
-void add_position_fields(DLGDESC& d, std::array<int, 3> ids, PositionFields& f) {
-  const int beat_length = 4 * seqinfo.resolution / std::max<int>(seqinfo.meter_den, 1);
-  d.controls.push_back(dlg_field(ids[0], DLG_INT, &f.bar, 1, MAX_BAR));
-  d.controls.push_back(dlg_field(ids[1], DLG_INT, &f.beat, 1, seqinfo.meter_num));
-  d.controls.push_back(dlg_field(ids[2], DLG_INT, &f.tick, 0, beat_length - 1));
-}
 
 int controls_dialog(HWND owner) {
   BoundFields s;
   PositionFields in, out;
-  PositionFields start = position_of(seqinfo.start_time), stop = position_of(seqinfo.stop_time);
+  PositionFields start = position_fields(seqinfo.start_time), stop = position_fields(seqinfo.stop_time);
   DLGDESC d;
   d.template_name = "CONTROLS";
   d.controls = {check(105, s.bind(seqinfo.chase_controllers)), check(106, s.bind(seqinfo.zero_controllers)),
@@ -84,10 +63,10 @@ int controls_dialog(HWND owner) {
   if (run_dialog(d, owner) != DLG_STORED) return 0;
   const SEQINFO before = seqinfo;
   s.store();
-  seqinfo.punch_in = time_of(in);
-  seqinfo.punch_out = time_of(out);
-  seqinfo.start_time = time_of(start);
-  seqinfo.stop_time = time_of(stop);
+  seqinfo.punch_in = position_time(in);
+  seqinfo.punch_out = position_time(out);
+  seqinfo.start_time = position_time(start);
+  seqinfo.stop_time = position_time(stop);
   note_settings_change(before);
   return 1;
 }

@@ -34,14 +34,4 @@ int metronome_dialog(win::HWND owner);
 int channel_filter_dialog(win::HWND owner);
 int key_dialog(win::HWND owner);
 
-// A position as bar, beat and tick fields of a table-driven dialog: bars
-// 1..999, beats 1..meter_num and ticks up to a beat of the current meter.
-struct PositionFields {
-  int bar = 1;
-  int beat = 1;
-  int tick = 0;
-};
-void add_position_fields(DLGDESC& d, std::array<int, 3> ids, PositionFields& f);
-ticks_t time_of(const PositionFields& f);
-
 }  // namespace orv

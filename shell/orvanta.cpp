@@ -4,6 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "edit/commands.h"
+#include "edit/region.h"
+#include "edit/scope.h"
+#include "edit/undo.h"
 #include "engine/getdata.h"
 #include "engine/port.h"
 #include "engine/record.h"
@@ -114,14 +118,17 @@ class FrameTimer : public PreviewTimer {
   void stop() override { kill_timer(hwnd_frame, TIMER_NOTE); }
 };
 
-// The song's news: the engine's, and after a reset every view redrawn.
-class ShellSongEvents : public SongEvents {
+// The song's news: the engine's and the editing layer's (undo for the
+// conductor's edits, the regions emptied by a reset), and after a reset
+// every view redrawn.
+class ShellSongEvents : public EditingSongEvents {
  public:
   bool recording() const override { return engine_song_events().recording(); }
   void tempo_changed_while_recording(std::uint16_t bpm) override {
     engine_song_events().tempo_changed_while_recording(bpm);
   }
   void song_was_reset() override {
+    EditingSongEvents::song_was_reset();
     engine_song_events().song_was_reset();
     reset_trksheet();
     refresh_all_views(-1);
@@ -132,10 +139,13 @@ class ShellSongEvents : public SongEvents {
 class ShellFileHost : public DialogFileHost {
  public:
   bool transport_running() const override { return is_running(); }
+  void song_load_starting() override { clear_regions(); }
   void send_track_settings() override {
     if (port_is_open()) orv::send_track_settings(SettingsChoice::All);
   }
   void song_replaced() override {
+    // No undo reaches across a song that replaced another.
+    discard_undo();
     if (!is_running()) {
       curtime = 0;
       mark_dirty();
@@ -211,6 +221,8 @@ void frame_destroy() {
   install_preview_timer(nullptr);
   install_redraw_handler(nullptr);
   install_file_host(nullptr);
+  install_regions_listener(nullptr);
+  install_edit_scope(nullptr);
   install_song_events(nullptr);
   install_reporter(nullptr);
   free_instruments();
@@ -262,6 +274,10 @@ LRESULT ORVANTAWNDPROC(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       }
       return 0;
     case WM_INITMENU: init_menu(get_menu(hwnd)); return 0;
+    // Each pop-up shows the items as they are when it opens.
+    case WM_INITMENUPOPUP:
+      init_menu(get_menu(hwnd));
+      return def_frame_proc(hwnd, hwnd_mdi_client, msg, wp, lp);
     case WM_COMMAND:
       switch (dispatch_command(hwnd, loword(wp))) {
         case Dispatch::Handled: return 0;
@@ -296,6 +312,8 @@ HWND start_orvanta(StartOptions options) {
 
   build_seqdefault();
   install_song_events(&program.song_events);
+  install_edit_scope(&marked_scope());
+  install_regions_listener(notify_regions_changed);
   install_transport_views(&program.views);
   install_record_views(&program.record_views);
   install_preview_timer(&program.note_timer);

@@ -382,4 +382,25 @@ void refresh_all_views(int track) {
   notify_stream_rebuilt();
 }
 
+namespace {
+
+std::vector<HWND>& tool_palettes() {
+  static std::vector<HWND> palettes;
+  return palettes;
+}
+
+}  // namespace
+
+void register_tool_palette(HWND palette) {
+  if (std::find(tool_palettes().begin(), tool_palettes().end(), palette) == tool_palettes().end())
+    tool_palettes().push_back(palette);
+}
+
+void unregister_tool_palette(HWND palette) { std::erase(tool_palettes(), palette); }
+
+void notify_regions_changed(int count) {
+  for (HWND palette : tool_palettes())
+    if (is_window(palette)) post_command(palette, CMD_REGIONS_CHANGED, count);
+}
+
 }  // namespace orv

@@ -101,4 +101,11 @@ void notify_follow_track(int track);
 // then command 2004 to the windows with a kind.
 void refresh_all_views(int track);
 
+// The open tool palettes of the editors. A palette registers while it is
+// open; a change of the marked regions posts it command 2002 with the new
+// region count.
+void register_tool_palette(win::HWND palette);
+void unregister_tool_palette(win::HWND palette);
+void notify_regions_changed(int count);
+
 }  // namespace orv

@@ -233,6 +233,21 @@ void conductor_reset() {
   tempobuf.head = COND_BYTES;
 }
 
+bool is_valid_conductor(std::span<const COND> entries) {
+  if (entries.empty() || entries.size() > MAXCOND || entries.back().kind != COND_END) return false;
+  for (std::size_t i = 0; i + 1 < entries.size(); ++i)
+    if (entries[i].kind == COND_END || entries[i].time > entries[i + 1].time) return false;
+  return true;
+}
+
+bool conductor_replace(std::span<const COND> entries) {
+  if (!is_valid_conductor(entries)) return false;
+  std::copy(entries.begin(), entries.end(), tempobuf.entries);
+  num_cond = static_cast<int>(entries.size());
+  if (driver().is_open()) tempobuf.head = static_cast<std::uint16_t>((num_cond - 1) * COND_BYTES);
+  return true;
+}
+
 int conductor_insert(ticks_t time, std::uint8_t kind, std::uint16_t value) {
   if (num_cond >= MAXCOND) return 0;
   const COND* e = tempobuf.entries;

@@ -25,6 +25,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "song/le.h"
@@ -104,6 +105,12 @@ std::string meter_list_line(int index);
 // Four entries: tempo, numerator and beat length of meter entry 0 at time 0,
 // and the end entry; the shared buffer's head word becomes 7.
 void conductor_reset();
+// Whether `entries` can be a conductor: 1..MAXCOND entries in time order,
+// the end entry last and only there.
+bool is_valid_conductor(std::span<const COND> entries);
+// The whole conductor replaced by valid `entries`; the shared buffer's head
+// word follows. Invalid entries are refused with false, and nothing changes.
+bool conductor_replace(std::span<const COND> entries);
 // 1 = inserted or already present (same time and kind; its value stays),
 // 0 = the conductor is full.
 int conductor_insert(ticks_t time, std::uint8_t kind, std::uint16_t value);

@@ -218,8 +218,10 @@ inline constexpr int MSG_WRITE_FAILED = 2;
 inline constexpr int MSG_NOT_A_MIDI_FILE = 3;
 inline constexpr int MSG_READ_PROBLEM = 4;
 inline constexpr int MSG_NOT_A_SONG_FILE = 7;
+inline constexpr int MSG_HOLE_NEEDS_ONE_REGION = 14;
 inline constexpr int MSG_TOO_MANY_EVENTS = 15;
 inline constexpr int MSG_OUT_OF_RANGE = 17;
+inline constexpr int MSG_INVALID_ENTRY = 23;
 inline constexpr int MSG_MAP_FULL = 25;
 inline constexpr int MSG_CONDUCTOR_FULL = 27;
 inline constexpr int MSG_UNSUPPORTED_MIDI_FILE = 34;
@@ -227,5 +229,6 @@ inline constexpr int MSG_SMPTE_UNSUPPORTED = 35;
 inline constexpr int MSG_EXTRA_TRACKS = 36;
 inline constexpr int MSG_BAR_DEFINED = 40;
 inline constexpr int MSG_CANT_OPEN_FILE = 42;
+inline constexpr int MSG_NOTHING_TO_PASTE = 47;
 
 }  // namespace orv

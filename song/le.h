@@ -5,10 +5,13 @@
 // and nothing is padded. Each field is held as its bytes in file order and
 // read or written through byte shifts, so a record has alignment 1,
 // arrays of fields are safe to index, and the layout does not depend on the
-// host's byte order or on compiler packing pragmas.
+// host's byte order or on compiler packing pragmas. On a little-endian host
+// the bytes are already in its order and are read and written whole.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 namespace orv {
@@ -25,6 +28,10 @@ struct LittleEndian {
 
   constexpr operator T() const {  // NOLINT: implicit by design
     U v = 0;
+    if (!std::is_constant_evaluated() && std::endian::native == std::endian::little) {
+      std::memcpy(&v, bytes, sizeof v);  // one load, where the bytes already are in the host's order
+      return static_cast<T>(v);
+    }
     for (unsigned i = 0; i < sizeof(T); ++i) v |= static_cast<U>(static_cast<U>(bytes[i]) << (8 * i));
     return static_cast<T>(v);
   }
@@ -38,6 +45,10 @@ struct LittleEndian {
  private:
   constexpr void store(T value) {
     const U v = static_cast<U>(value);
+    if (!std::is_constant_evaluated() && std::endian::native == std::endian::little) {
+      std::memcpy(bytes, &v, sizeof v);
+      return;
+    }
     for (unsigned i = 0; i < sizeof(T); ++i) bytes[i] = static_cast<std::uint8_t>(v >> (8 * i));
   }
 };

@@ -136,6 +136,59 @@ bool is_in_track(const std::vector<EVENT>& events, const EVENT* e) {
   return e && !before(e, events.data()) && before(e, events.data() + events.size());
 }
 
+// An event's place in the order: its time, then where it stood. The keys
+// are unique, so any sort of them is stable for the events.
+struct SortKey {
+  ticks_t time;
+  std::uint32_t index;
+  friend bool operator<(const SortKey& a, const SortKey& b) {
+    return a.time < b.time || (a.time == b.time && a.index < b.index);
+  }
+};
+
+// Orders the keys. Those no later than every key after them are in order
+// already; the rest (in a track, mostly note-offs placed early) are ordered
+// the same way and merged in. When the rest is the larger part, a plain
+// sort does it, so the worst case stays n log n.
+void order_keys(std::vector<SortKey>& keys) {
+  if (std::is_sorted(keys.begin(), keys.end())) return;
+  std::vector<SortKey> settled, rest;
+  ticks_t earliest_after = std::numeric_limits<ticks_t>::max();
+  for (auto k = keys.rbegin(); k != keys.rend(); ++k) {
+    if (k->time <= earliest_after) {
+      earliest_after = k->time;
+      settled.push_back(*k);
+    } else {
+      rest.push_back(*k);
+    }
+  }
+  if (rest.size() * 2 > keys.size()) {
+    std::sort(keys.begin(), keys.end());
+    return;
+  }
+  std::reverse(settled.begin(), settled.end());
+  std::reverse(rest.begin(), rest.end());
+  order_keys(rest);
+  std::merge(settled.begin(), settled.end(), rest.begin(), rest.end(), keys.begin());
+}
+
+// A stable sort by time. Without memory for the keys, the library's stable
+// sort does it, which gets by without.
+void order_by_time(std::span<EVENT> events) {
+  const auto by_time = [](const EVENT& x, const EVENT& y) { return x.time < y.time; };
+  if (std::is_sorted(events.begin(), events.end(), by_time)) return;
+  try {
+    std::vector<SortKey> keys(events.size());
+    for (std::uint32_t i = 0; i < keys.size(); ++i) keys[i] = {events[i].time, i};
+    order_keys(keys);
+    std::vector<EVENT> ordered(events.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) ordered[i] = events[keys[i].index];
+    std::copy(ordered.begin(), ordered.end(), events.begin());
+  } catch (const std::bad_alloc&) {
+    std::stable_sort(events.begin(), events.end(), by_time);
+  }
+}
+
 }  // namespace
 
 std::uint32_t find_index_at_time(const EVENT* events, std::uint32_t count, ticks_t t) {
@@ -309,34 +362,43 @@ void copy_events(EVENT* dest, const EVENT* src, std::uint32_t count) {
   if (count) std::memmove(dest, src, std::size_t{count} * sizeof(EVENT));
 }
 
-void sort_track(int trk) {
-  WaitCursor wait;
-  mark_song_changed();
-  std::vector<EVENT>& events = patinfo[trk].events;
+void sort_events(std::span<EVENT> events) {
+  order_by_time(events);
+  pair_note_velocities(events);
+}
 
-  // The end marker is taken out, the rest ordered stably by time, and the
-  // marker put back last: its time is set below from the last event.
-  const auto end = std::find_if(events.begin(), events.end(),
-                                [](const EVENT& e) { return e.is_end(); });
-  const bool has_end = end != events.end();
-  const EVENT end_marker = has_end ? *end : EVENT{};
-  std::erase_if(events, [](const EVENT& e) { return e.is_end(); });
-  std::stable_sort(events.begin(), events.end(),
-                   [](const EVENT& x, const EVENT& y) { return x.time < y.time; });
-  if (has_end) events.push_back(end_marker);  // within the old capacity
-
+void pair_note_velocities(std::span<EVENT> events) {
   // At one tick, a note-off and a note-on of the same note sound as a
   // repeated note only if the note-on comes first.
+  // The test is taken whole, without a branch for each part of it: the
+  // parts are cheap and come out at random, the whole is rarely true.
   for (std::size_t i = 0; i + 1 < events.size(); ++i) {
     EVENT& x = events[i];
     EVENT& y = events[i + 1];
-    if (x.time == y.time && x.status == y.status && x.kind() == 0x90 && x.data1 == y.data1 &&
-        x.data2 == 0) {
+    const unsigned moves = unsigned{x.data2 == 0} & unsigned{x.kind() == 0x90} & unsigned{x.status == y.status} &
+                           unsigned{x.data1 == y.data1} & unsigned{x.time == y.time};
+    if (moves) {
       x.data2 = y.data2;
       y.data2 = 0;
       ++i;
     }
   }
+}
+
+void sort_track(int trk) {
+  WaitCursor wait;
+  mark_song_changed();
+  std::vector<EVENT>& events = patinfo[trk].events;
+
+  // The end marker is taken out, the rest ordered, and the marker put back
+  // last: its time is set below from the last event.
+  const auto end = std::find_if(events.begin(), events.end(),
+                                [](const EVENT& e) { return e.is_end(); });
+  const bool has_end = end != events.end();
+  const EVENT end_marker = has_end ? *end : EVENT{};
+  std::erase_if(events, [](const EVENT& e) { return e.is_end(); });
+  sort_events(events);
+  if (has_end) events.push_back(end_marker);  // within the old capacity
   update_end_marker(trk);
 }
 

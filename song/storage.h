@@ -118,11 +118,16 @@ void free_dropped_chains(std::span<const EVENT> dropped);
 // Copies `count` events (the ranges may overlap). Chains are not
 // duplicated: the caller gives a copied system exclusive event its own.
 void copy_events(EVENT* dest, const EVENT* src, std::uint32_t count);
-// Orders the track by time, keeping events of equal time in their order,
-// with the DATA_END last (a second one is dropped); then at each tick a
-// note-off directly followed by a note-on of the same note swaps velocities
-// so that the note-on comes first; then updates the end marker. Shows the
-// wait cursor.
+// Orders events by time, keeping events of equal time in their order; then
+// at each tick a note-off directly followed by a note-on of the same note
+// swaps velocities so that the note-on comes first. Events that are nearly
+// in order (a note-off placed right after its note-on) cost a few passes.
+void sort_events(std::span<EVENT> events);
+// The note-on/note-off pass of sort_events alone, for events that are in
+// time order already.
+void pair_note_velocities(std::span<EVENT> events);
+// sort_events over the track with the DATA_END last (a second one is
+// dropped), then updates the end marker. Shows the wait cursor.
 void sort_track(int trk);
 // The DATA_END moves to the first bar start at or after the last event.
 // A track holding only its DATA_END is left alone.

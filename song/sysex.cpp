@@ -211,4 +211,26 @@ bool sysex_make_room(std::uint16_t ref, std::size_t end) {
   return true;
 }
 
+bool write_track_image(std::span<const EVENT> events, const PutBytes& put) {
+  // Runs of events go out as they are, each 0xF0 event on its own.
+  const EVENT* run = events.data();
+  const EVENT* const end = run + events.size();
+  for (const EVENT* e = run; e != end; ++e) {
+    if (!e->is_sysex()) continue;
+    EVENT bare = *e;
+    bare.set_sysex_ref(0);
+    if (!put(run, static_cast<std::size_t>(e - run) * sizeof(EVENT)) || !put(&bare, sizeof bare)) return false;
+    run = e + 1;
+  }
+  if (!put(run, static_cast<std::size_t>(end - run) * sizeof(EVENT))) return false;
+  for (const EVENT& e : events) {
+    if (!e.is_sysex()) continue;
+    const le_u32 length(static_cast<std::uint32_t>(sysex_length(e.sysex_ref())));
+    if (!put(&length, sizeof length)) return false;
+    for (const SYSEX_BLOCK* b = sysex_block(e.sysex_ref()); b; b = sysex_block(b->next))
+      if (!put(b->data, std::min<std::size_t>(b->count, SYSEX_BLOCK_DATA))) return false;
+  }
+  return true;
+}
+
 }  // namespace orv

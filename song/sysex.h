@@ -11,10 +11,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
 #include "song/le.h"
+#include "song/seq.h"
 
 namespace orv {
 
@@ -67,5 +69,13 @@ bool sysex_trim(std::uint16_t ref, std::size_t pos);
 // Adds an empty block when the last block is full and `end` lies past it,
 // so that bytes can be written there. False when no block could be had.
 bool sysex_make_room(std::uint16_t ref, std::size_t end);
+
+// A track's events as the song file and the undo file store them: the
+// events, each 0xF0 event's reference written as 0 (it means nothing outside
+// this program's memory), then for every 0xF0 event in order its payload, a
+// u32 count and the bytes. `put` takes the pieces in order and returns false
+// to stop, which makes the result false.
+using PutBytes = std::function<bool(const void* bytes, std::size_t n)>;
+bool write_track_image(std::span<const EVENT> events, const PutBytes& put);
 
 }  // namespace orv

@@ -6,6 +6,7 @@
 //   orvanta-tool render FILE OUT.wav        renders it through the built-in synthesizer
 //   orvanta-tool record FILE.sng --seconds N   records the driver's inputs into a song file
 //   orvanta-tool instruments FILE.db        lists an instrument database
+//   orvanta-tool edit [--script FILE] IN OUT [COMMAND...]   edits as the menus do (edit_command.cpp)
 //   orvanta-tool --help | --version
 //
 // A name containing ".MID" (any case) is a Standard MIDI File.
@@ -48,6 +49,10 @@ const char* message_text(int id) {
     case MSG_UNSUPPORTED_MIDI_FILE: return "Unsupported Midi file format";
     case MSG_NOT_A_MIDI_FILE: return "Not a MIDI FILE or file is currupted.";
     case MSG_READ_PROBLEM: return "Problem reading file.";
+    case MSG_HOLE_NEEDS_ONE_REGION: return "Can't delete hole when more than one region is defined";
+    case MSG_OUT_OF_RANGE: return "Out of Range.";
+    case MSG_INVALID_ENTRY: return "Invalid Entry.";
+    case MSG_NOTHING_TO_PASTE: return "Nothing to Paste.";
     case MSG_SMPTE_UNSUPPORTED: return "SMPTE is not supported";
     case MSG_EXTRA_TRACKS: return "Extra tracks are being ignored";
     case 37: return "Track Chunk occurred before header chunk";
@@ -62,25 +67,32 @@ const char* message_text(int id) {
   }
 }
 
-// Each line of `text` on standard error, after the program's name.
-void say_lines(const std::string& text) {
+// Each line of `text` on standard error after `head`, its runs of blanks
+// made one.
+void say_lines(const std::string& head, const std::string& text) {
   for (std::size_t at = 0; at < text.size();) {
     const std::size_t end = std::min(text.find('\n', at), text.size());
-    std::fprintf(stderr, "%s: %.*s\n", program, static_cast<int>(end - at), text.data() + at);
+    std::string line;
+    for (std::size_t i = at; i < end; ++i)
+      if (text[i] != ' ' || (!line.empty() && line.back() != ' ')) line += text[i];
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    std::fprintf(stderr, "%s: %s\n", head.c_str(), line.c_str());
     at = end + 1;
   }
 }
 
-// Says every report on standard error; questions are answered No.
+// Says every report on standard error, after the context when there is
+// one; questions are answered No.
 class StderrReporter : public Reporter {
  public:
   int show(const Report& r) override {
+    const std::string head = context.empty() ? program : std::string(program) + ": " + context;
     switch (r.kind) {
       case ReportKind::FileError:
-        std::fprintf(stderr, "%s: %s: %s\n", program, r.path.c_str(), std::strerror(r.error));
+        std::fprintf(stderr, "%s: %s: %s\n", head.c_str(), r.path.c_str(), std::strerror(r.error));
         break;
       case ReportKind::OutOfMemory:
-        std::fprintf(stderr, "%s: out of memory\n", program);
+        std::fprintf(stderr, "%s: out of memory\n", head.c_str());
         break;
       case ReportKind::Message:
       case ReportKind::Warning: {
@@ -91,13 +103,13 @@ class StderrReporter : public Reporter {
         else if (r.id != 0) line += "message " + std::to_string(r.id);
         if (r.track > 0) line += " (track " + std::to_string(r.track) + ")";
         if (r.error != 0) line += std::string(" (") + std::strerror(r.error) + ")";
-        if (!line.empty()) std::fprintf(stderr, "%s: %s\n", program, line.c_str());
-        say_lines(r.text);
+        if (!line.empty()) std::fprintf(stderr, "%s: %s\n", head.c_str(), line.c_str());
+        say_lines(head, r.text);
         break;
       }
       case ReportKind::InternalError:
       case ReportKind::Assertion:
-        std::fprintf(stderr, "%s: internal error in %s, line %d %s\n", program, r.module.c_str(),
+        std::fprintf(stderr, "%s: internal error in %s, line %d %s\n", head.c_str(), r.module.c_str(),
                      r.line, r.expression.c_str());
         break;
       case ReportKind::Question:
@@ -105,7 +117,11 @@ class StderrReporter : public Reporter {
     }
     return IDOK;
   }
+
+  std::string context;
 };
+
+StderrReporter stderr_reporter;
 
 void print_usage(std::FILE* out) {
   std::fprintf(out,
@@ -116,6 +132,7 @@ void print_usage(std::FILE* out) {
   std::fprintf(out, "       %s render FILE OUT.wav\n", program);
   std::fprintf(out, "       %s record FILE.sng --seconds N [--backend NAME] [--track K] [--connect-input PORT]...\n", program);
   std::fprintf(out, "       %s instruments FILE.db\n", program);
+  std::fprintf(out, "       %s edit [--script FILE] IN OUT [COMMAND...]   (edit --help lists the verbs)\n", program);
   std::fprintf(out, "       %s --help | --version\n", program);
 }
 
@@ -133,6 +150,8 @@ int help() {
              "  play      play a file through the port driver\n"
              "  render    render a file through the built-in synthesizer into a WAV file\n"
              "  record    record the driver's inputs into a song file\n"
+             "  instruments  list an instrument database\n"
+             "  edit      run editing commands on a song or MIDI file (edit --help lists them)\n"
              "\n"
              "Exit status: 0 done, 1 a file could not be read or written (or no backend\n"
              "started), 2 a wrong command line. See orvanta-tool(1).\n",
@@ -165,7 +184,13 @@ bool load(const std::string& path, const Options& options = {}) {
     return loaded;
   }
   SongReadError why;
-  if (load_song_file(path, &why)) return true;
+  if (load_song_file(path, &why)) {
+    // The comments beside the song come with it, so that what the run does
+    // to them is what is written beside OUT.
+    set_song_file(path, path);
+    read_song_comments();
+    return true;
+  }
   if (why.fault != SongFault::CannotOpen)
     std::fprintf(stderr, "%s: %s: %s\n", program, path.c_str(), why.what.c_str());
   return false;
@@ -217,15 +242,16 @@ int instruments(const std::string& path) {
   return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0 ? 0 : 1;
 }
 
-// The comments beside a song file IN go beside a song file OUT.
+// Writes the song to OUT, a song or MIDI file by its name; the comments
+// beside a song file IN go beside a song file OUT.
+bool save(const std::string& out, const Options& options = {}) {
+  if (is_midi_file_name(out)) return export_midi_file(out, options.export_) != 0;
+  return save_song_file(out);
+}
+
 int convert(const std::string& in, const std::string& out, const Options& options) {
   if (!load(in, options)) return 1;
-  if (is_midi_file_name(out)) return export_midi_file(out, options.export_) ? 0 : 1;
-  if (!is_midi_file_name(in)) {
-    set_song_file(in, in);
-    read_song_comments();
-  }
-  return save_song_file(out) ? 0 : 1;
+  return save(out, options) ? 0 : 1;
 }
 
 // convert's flags, then IN and OUT.
@@ -258,6 +284,8 @@ int convert_command(int argc, char** argv) {
 }  // namespace
 
 bool orv::tool::load_song_or_midi(const std::string& path) { return load(path); }
+bool orv::tool::save_song_or_midi(const std::string& out) { return save(out); }
+void orv::tool::set_report_context(const std::string& context) { stderr_reporter.context = context; }
 
 int main(int argc, char** argv) {
   // --verbose, anywhere: the libraries under the driver say what they have to.
@@ -267,8 +295,7 @@ int main(int argc, char** argv) {
     argc = static_cast<int>(end - argv);
     argv[argc] = nullptr;
   }
-  StderrReporter reporter;
-  install_reporter(&reporter);
+  install_reporter(&stderr_reporter);
   build_seqdefault();
   song_reset();
 
@@ -281,5 +308,6 @@ int main(int argc, char** argv) {
   if (command == "render") return orv::tool::render_command(argc, argv);
   if (command == "record") return orv::tool::record_command(argc, argv);
   if (command == "instruments" && argc == 3) return instruments(argv[2]);
+  if (command == "edit") return orv::tool::edit_command(argc, argv);
   return usage();
 }

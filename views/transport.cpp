@@ -463,7 +463,7 @@ int position_dialog(HWND owner) {
   d.template_name = "POSITION";
   add_position_fields(d, {196, 192, 193}, f);
   if (run_dialog(d, owner) != DLG_STORED) return 0;
-  curtime = time_of(f);
+  curtime = position_time(f);
   if (port_is_open()) port_driver().locate(curtime);
   return 1;
 }

@@ -227,12 +227,22 @@ bool insert_menu(HMENU h, UINT position, UINT flags, UINT id, const std::string&
   return true;
 }
 
+namespace {
+// A change shows at once in the bar; an item of a pop-up shows it when the
+// pop-up next opens, since it is filled afresh then. Rebuilding the bar
+// there would destroy a pop-up that is being opened.
+void item_changed(HMENU top, HMENU holder) {
+  if (holder != top) return;
+  if (Menu* m = menu_of(top); m && m->owner) rebuild_bar(m->owner);
+}
+}  // namespace
+
 bool modify_menu(HMENU h, UINT item, UINT flags, UINT id, const std::string& text) {
   HMENU holder;
   Item* i = item_of(h, item, flags, &holder);
   if (!i) return false;
   *i = Item{flags & ~MF_BYPOSITION, id, text};
-  if (Menu* m = menu_of(h); m && m->owner) rebuild_bar(m->owner);
+  item_changed(h, holder);
   return true;
 }
 
@@ -249,12 +259,13 @@ bool delete_menu(HMENU h, UINT item, UINT flags) {
 
 namespace {
 int set_flag(HMENU h, UINT item, UINT flags, UINT bit, bool on) {
-  Item* i = item_of(h, item, flags);
+  HMENU holder;
+  Item* i = item_of(h, item, flags, &holder);
   if (!i) return -1;
   const int old = static_cast<int>(i->flags & (MF_CHECKED | MF_GRAYED));
   if (on) i->flags |= bit;
   else i->flags &= ~bit;
-  if (Menu* m = menu_of(h); m && m->owner) rebuild_bar(m->owner);
+  item_changed(h, holder);
   return old;
 }
 }  // namespace

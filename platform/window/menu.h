@@ -3,8 +3,9 @@
 // A menu is a list of items (command id, text, flags) whose pop-up items own
 // a further menu. The layer keeps that list and shows it through Qt menus
 // that it rebuilds when they open; just before, the owner window gets
-// WM_INITMENU (for the bar) and WM_INITMENUPOPUP (for the pop-up), so it can
-// grey, check and rename items. Choosing an item sends WM_COMMAND with the
+// WM_INITMENU (for the bar, the first time it is used) and WM_INITMENUPOPUP
+// (for the pop-up, each time it opens), so it can grey, check and rename
+// items. A change to an item of a pop-up shows when the pop-up next opens. Choosing an item sends WM_COMMAND with the
 // item's id and code 0 to the owner. Items are addressed by command id, or by
 // position with MF_BYPOSITION.
 //

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "files/configdir.h"
-#include "files/cursor.h"
+#include "platform/file/cursor.h"
 #include "files/instruments.h"
 #include "files/loadfile.h"
 #include "song/comments.h"

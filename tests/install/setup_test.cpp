@@ -4,6 +4,8 @@
 // and the INI entries.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -250,7 +252,10 @@ TEST_F(Setup, TooLittleSpaceAsksForAnotherDestination) {
   EXPECT_EQ(run_install(in), Outcome::Quit);
   ASSERT_EQ(host.numbers(), std::vector<int>{MSG_NO_SPACE});
   EXPECT_EQ(host.shown[0].args[0], target);
-  EXPECT_EQ(host.shown[0].args[1], std::to_string(free_kilobytes(target)));
+  // The free space as the installer measured it; other programs writing to
+  // the same disk meanwhile may have moved it a little.
+  const long long measured = std::stoll(host.shown[0].args[1]), now = static_cast<long long>(free_kilobytes(target));
+  EXPECT_LT(std::llabs(measured - now), 256 * 1024) << measured << " KB then, " << now << " KB now";
   EXPECT_EQ(host.shown[0].args[2], "4294967295");
   EXPECT_EQ(host.proposals.size(), 2u);
   EXPECT_FALSE(exists(target));

@@ -17,17 +17,6 @@ namespace {
 namespace t = win::testing;
 using win::HWND;
 
-std::vector<std::string> list_lines(HWND dlg) {
-  std::vector<std::string> lines;
-  const int n = static_cast<int>(win::send_dlg_item_message(dlg, 372, win::LB_GETCOUNT));
-  for (int i = 0; i < n; ++i) {
-    char buffer[32] = {};
-    win::send_dlg_item_message(dlg, 372, win::LB_GETTEXT, static_cast<win::WPARAM>(i),
-                               reinterpret_cast<win::LPARAM>(buffer));
-    lines.emplace_back(buffer);
-  }
-  return lines;
-}
 void select_line(HWND dlg, int index) { t::select_item(win::get_dlg_item(dlg, 372), index); }
 
 class ConductorDialog : public ShellTest {
@@ -45,7 +34,7 @@ class ConductorDialog : public ShellTest {
 
 TEST_F(ConductorDialog, MeterMapAddsEditsAndRefusesABarDefinedTwice) {
   on("METERMAP", [&](HWND dlg) {
-    EXPECT_EQ(list_lines(dlg), std::vector<std::string>{"1    4/4"});
+    EXPECT_EQ(ShellTest::list_box_lines(dlg, 372), std::vector<std::string>{"1    4/4"});
     on("METERMAPEDIT", [](HWND edit) {
       // Preset with bar 2 and the current meter.
       EXPECT_EQ(win::get_dlg_item_text(edit, 131), "2");
@@ -58,7 +47,7 @@ TEST_F(ConductorDialog, MeterMapAddsEditsAndRefusesABarDefinedTwice) {
     click(dlg, 12);
     change("9", "6", 378);
     click(dlg, 12);
-    EXPECT_EQ(list_lines(dlg), (std::vector<std::string>{"1    4/4", "3    3/4", "9    6/8"}));
+    EXPECT_EQ(ShellTest::list_box_lines(dlg, 372), (std::vector<std::string>{"1    4/4", "3    3/4", "9    6/8"}));
     change("3", "5", 377);
     click(dlg, 12);
     EXPECT_EQ(message_ids(), std::vector<int>{40});
@@ -68,7 +57,7 @@ TEST_F(ConductorDialog, MeterMapAddsEditsAndRefusesABarDefinedTwice) {
     click(dlg, 10);
     change("12", "7", 378);
     t::double_click_item(win::get_dlg_item(dlg, 372), 2);
-    EXPECT_EQ(list_lines(dlg), (std::vector<std::string>{"1    4/4", "5    2/2", "12   7/8"}));
+    EXPECT_EQ(ShellTest::list_box_lines(dlg, 372), (std::vector<std::string>{"1    4/4", "5    2/2", "12   7/8"}));
     // The bar may not go below 2.
     on("METERMAPEDIT", [](HWND edit) {
       type_into(edit, 131, "1");
@@ -91,7 +80,7 @@ TEST_F(ConductorDialog, MeterMapAddsEditsAndRefusesABarDefinedTwice) {
 TEST_F(ConductorDialog, FirstLineCannotBeDeletedAndAFullMapTakesNoMore) {
   for (int bar = 2; bar <= MAXMETERS; ++bar) ASSERT_EQ(meter_map_insert(static_cast<std::uint16_t>(bar), 3, 4), 1);
   on("METERMAP", [&](HWND dlg) {
-    EXPECT_EQ(list_lines(dlg).size(), 100u);
+    EXPECT_EQ(ShellTest::list_box_lines(dlg, 372).size(), 100u);
     click(dlg, 12);  // full: no dialog opens
     EXPECT_EQ(message_ids(), std::vector<int>{25});
     select_line(dlg, 0);
@@ -102,11 +91,11 @@ TEST_F(ConductorDialog, FirstLineCannotBeDeletedAndAFullMapTakesNoMore) {
     select_line(dlg, 99);
     click(dlg, 9);
     EXPECT_EQ(num_meters, 99);
-    EXPECT_EQ(list_lines(dlg).back(), "99   3/4");
+    EXPECT_EQ(ShellTest::list_box_lines(dlg, 372).back(), "99   3/4");
     // The letters work the buttons while the list has the focus.
     win::set_focus(win::get_dlg_item(dlg, 372));
     t::type("n");
-    EXPECT_EQ(list_lines(dlg), std::vector<std::string>{"1    4/4"});
+    EXPECT_EQ(ShellTest::list_box_lines(dlg, 372), std::vector<std::string>{"1    4/4"});
     select_line(dlg, 0);
     t::type("d");
     EXPECT_EQ(t::beep_count(), beeps + 2);
@@ -132,7 +121,7 @@ TEST_F(ConductorDialog, EditingTheFirstLineSetsTheSongsMeter) {
     });
     select_line(dlg, 0);
     t::key('E', t::ALT);
-    EXPECT_EQ(list_lines(dlg), std::vector<std::string>{"1    7/16"});
+    EXPECT_EQ(ShellTest::list_box_lines(dlg, 372), std::vector<std::string>{"1    7/16"});
     click(dlg, win::IDOK);
   });
   EXPECT_EQ(meter_map_dialog(HWND{}), 1);

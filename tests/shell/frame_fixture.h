@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "edit/undo.h"
 #include "platform/portdrv/virtual/virtual.h"
 #include "platform/window/menu.h"
 #include "platform/window/testing.h"
@@ -36,6 +37,10 @@ class FrameTest : public ShellTest {
     scratch_ = templ;
     if (const char* home = std::getenv("XDG_CONFIG_HOME")) config_home_ = home;
     setenv("XDG_CONFIG_HOME", (scratch_ + "/config").c_str(), 1);
+    // Undo files of the test's own.
+    undo_dir_ = ::testing::TempDir() + "orvanta-frame-XXXXXX";
+    ASSERT_TRUE(::mkdtemp(undo_dir_.data()));
+    set_undo_directory(undo_dir_ + "/orvanta");
     clock_ = std::make_unique<win::testing::TestClock>();
     install_program_starter([this](const std::string& program, const std::vector<std::string>& args) {
       started_.push_back(program + (args.empty() ? "" : " " + args.front()));
@@ -49,6 +54,9 @@ class FrameTest : public ShellTest {
     }
     win::testing::pump();
     install_program_starter(nullptr);
+    discard_undo();
+    set_undo_directory("");
+    std::filesystem::remove_all(undo_dir_);
     clock_.reset();
     setenv("ORV_SCREEN_SIZE", "1024x768", 1);
     if (config_home_) setenv("XDG_CONFIG_HOME", config_home_->c_str(), 1);
@@ -105,6 +113,7 @@ class FrameTest : public ShellTest {
   portdrv::VirtualBackend* backend_ = nullptr;
   win::HWND frame_;
   std::vector<std::string> started_;
+  std::string undo_dir_;
 };
 
 }  // namespace orv::test

@@ -38,17 +38,7 @@ class LinksDialog : public FrameTest {
     select_only_track(trk);
   }
 
-  static std::vector<std::string> lines(HWND dlg) {
-    std::vector<std::string> out;
-    const auto n = static_cast<int>(win::send_dlg_item_message(dlg, LINE_LIST, win::LB_GETCOUNT));
-    for (int i = 0; i < n; ++i) {
-      char text[8] = {};
-      win::send_dlg_item_message(dlg, LINE_LIST, win::LB_GETTEXT, static_cast<win::WPARAM>(i),
-                                 reinterpret_cast<win::LPARAM>(text));
-      out.emplace_back(text);
-    }
-    return out;
-  }
+  static std::vector<std::string> lines(HWND dlg) { return list_box_lines(dlg, LINE_LIST); }
   static int selected(HWND dlg) {
     return static_cast<int>(win::send_dlg_item_message(dlg, LINE_LIST, win::LB_GETCURSEL));
   }

@@ -2,18 +2,27 @@
 // fill them on a small song, one PNG per template, for the documentation.
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "platform/window/dialog.h"
 #include "platform/window/testing.h"
 #include "platform/window/window.h"
+#include "edit/filter.h"
+#include "edit/region.h"
+#include "platform/window/window.h"
 #include "shell/conductdlg.h"
+#include "shell/editdlg.h"
 #include "shell/eventdlg.h"
+#include "shell/filterdlg.h"
 #include "shell/midioptdlg.h"
 #include "shell/trackdlg.h"
 #include "song/conduct.h"
 #include "song/storage.h"
 #include "song/seq.h"
+#include "song/timebase.h"
 
 int main(int argc, char** argv) {
   using namespace orv;
@@ -32,13 +41,23 @@ int main(int argc, char** argv) {
   std::strcpy(trkinfo[0].name, "Piano");
 
   bool ok = true;
+  // Names for the next pictures, instead of their templates'.
+  std::deque<std::string> names;
+  // What to do in a dialog after its picture, before it is closed.
+  std::function<void(win::HWND)> then;
   win::testing::set_modal_handler([&](win::HWND dlg, const std::string& name) {
-    const std::string path = dir + "/" + name + ".png";
+    std::string file = name;
+    if (!names.empty()) {
+      file = names.front();
+      names.pop_front();
+    }
+    const std::string path = dir + "/" + file + ".png";
     win::testing::pump();  // the spin arrows paint themselves
     if (!win::render_to_png(dlg, path)) {
       std::fprintf(stderr, "%s: cannot be written\n", path.c_str());
       ok = false;
     }
+    if (then) std::exchange(then, nullptr)(dlg);
     win::end_dialog(dlg, win::IDCANCEL);
   });
   edit_event_dialog(win::HWND{}, 0, 0);
@@ -46,5 +65,34 @@ int main(int argc, char** argv) {
   meter_map_dialog(win::HWND{});
   run_midi_options_dialog(win::HWND{});
   run_export_dialog(win::HWND{});
+
+  // The Edit menu's dialogs: two regions, the second selected and edited.
+  add_region(bar_start(3), bar_start(5) - 1);
+  add_region(bar_start(9), SONG_END);
+  names = {"region-edit", "edit-region"};
+  then = [](win::HWND dlg) {
+    win::send_dlg_item_message(dlg, 387, win::LB_SETCURSEL, 0);
+    win::send_message(dlg, win::WM_COMMAND, 10, 0);
+  };
+  region_edit_dialog(win::HWND{});
+  event_filter.kind = FilterKind::Notes;
+  event_filter.cond_data1 = Condition::Inside;
+  event_filter.data1_low = 60;
+  event_filter.data1_high = 72;
+  event_filter.cond_channel = Condition::Equal;
+  event_filter.chan_low = 3;
+  names = {"event-filter-notes"};
+  event_filter_dialog(win::HWND{});
+  event_filter = EventFilter{};
+  event_filter.kind = FilterKind::PitchBend;
+  event_filter.cond_data1 = Condition::Greater;
+  event_filter.data1_low = 0;
+  event_filter.data1_high = 8191;
+  event_filter.beat_on = true;
+  names = {"event-filter-pitchbend"};
+  event_filter_dialog(win::HWND{});
+  curtime = bar_start(5);
+  names = {"paste"};
+  paste_dialog(win::HWND{});
   return ok ? 0 : 1;
 }

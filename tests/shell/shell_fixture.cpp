@@ -73,4 +73,17 @@ void ShellTest::midi(win::HWND dlg, int command, int value) {
 
 int ShellTest::focus_id() { return win::get_dlg_ctrl_id(win::get_focus()); }
 
+std::vector<std::string> ShellTest::list_box_lines(win::HWND dlg, int id) {
+  std::vector<std::string> lines;
+  const auto n = static_cast<int>(win::send_dlg_item_message(dlg, id, win::LB_GETCOUNT));
+  for (int i = 0; i < n; ++i) {
+    std::string text(static_cast<std::size_t>(win::send_dlg_item_message(dlg, id, win::LB_GETTEXTLEN,
+                                                                          static_cast<win::WPARAM>(i))) + 1, '\0');
+    win::send_dlg_item_message(dlg, id, win::LB_GETTEXT, static_cast<win::WPARAM>(i),
+                               reinterpret_cast<win::LPARAM>(text.data()));
+    lines.emplace_back(text.c_str());
+  }
+  return lines;
+}
+
 }  // namespace orv::test

@@ -34,6 +34,8 @@ class ShellTest : public SongTest {
   static bool button_checked(win::HWND dlg, int id);
   static void midi(win::HWND dlg, int command, int value);
   static int focus_id();
+  // The lines of list box `id`.
+  static std::vector<std::string> list_box_lines(win::HWND dlg, int id);
 
   std::map<std::string, std::vector<Driver>> drivers_;
   std::vector<std::string> opened_;

@@ -505,6 +505,44 @@ TEST_F(EditTest, SortTrackGivesTheResultOfBubbleSorting) {
   EXPECT_EQ(recorded_reports().wait_depth, 0);
 }
 
+// Long arrays in the shapes edits leave: in order, each note-off placed
+// right after its note-on, long notes under short ones, and at random.
+TEST_F(EditTest, SortingLongArraysGivesTheResultOfBubbleSorting) {
+  std::mt19937 rng(99);
+  const auto pick = [&](std::uint32_t n) { return static_cast<ticks_t>(rng() % n); };
+  const auto shapes = [&](int shape) {
+    std::vector<EVENT> v;
+    ticks_t t = 0;
+    for (int i = 0; i < 600; ++i) {
+      const auto note = static_cast<std::uint8_t>(60 + pick(4));
+      switch (shape) {
+        case 0: v.push_back(controller(t += pick(50), 7, 1)); break;
+        case 1:  // legato: each note ends after the next begins
+          t += 100;
+          v.push_back(make_event(0x90, t, note, 100));
+          v.push_back(make_event(0x90, t + 150 + pick(3), note, 0));
+          break;
+        case 2:  // a pedal note now and then under short notes
+          t += 60;
+          v.push_back(make_event(0x90, t, note, 90));
+          v.push_back(make_event(0x90, t + (i % 50 == 0 ? 5000 : 30), note, 0));
+          break;
+        default: v.push_back(make_event(0x90, pick(3000), note, static_cast<std::uint8_t>(pick(2) * 64)));
+      }
+    }
+    return v;
+  };
+  for (int shape = 0; shape < 5; ++shape) {
+    std::vector<EVENT> events = shapes(shape % 4);
+    if (shape == 4) std::reverse(events.begin(), events.end());
+    for (std::size_t i = 0; i < events.size(); ++i) events[i].spare = static_cast<std::uint8_t>(i);
+    events.push_back(end_marker(0));
+    patinfo[0].events = events;
+    sort_track(0);
+    ASSERT_EQ(track_events(0), bubble_sort_reference(events)) << "shape " << shape;
+  }
+}
+
 TEST_F(EditTest, SortingMovesAMisplacedEndMarkerLast) {
   patinfo[0].events = {controller(0, 7, 1), end_marker(0), controller(kBar, 7, 2),
                        controller(100, 7, 3)};

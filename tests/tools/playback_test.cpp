@@ -18,50 +18,23 @@
 #include "song/conduct.h"
 #include "song/sysex.h"
 #include "tests/song/fixture.h"
+#include "tests/tools/tool_fixture.h"
 
 namespace orv::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-class ToolPlayback : public SongTest {
+class ToolPlayback : public ToolTest {
  protected:
   void SetUp() override {
-    SongTest::SetUp();
-    dir = fs::temp_directory_path() / ("orvanta-play-" + std::to_string(::getpid()));
+    ToolTest::SetUp();
     fs::create_directories(dir / "orvanta");
     std::ofstream(dir / "orvanta" / "portdrv.conf") << "outputs = 2\n";
     ::setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
     // What is heard is the song, without the settings sent before playback.
     seqinfo.zero_controllers = 0;
   }
-  void TearDown() override {
-    fs::remove_all(dir);
-    SongTest::TearDown();
-  }
-
-  std::string save(const std::string& name) {
-    const std::string path = (dir / name).string();
-    EXPECT_TRUE(save_song_file(path));
-    return path;
-  }
-  // The tool's exit status; its standard error is kept in `errors`.
-  int tool(const std::string& args) {
-    const std::string cmd = std::string(ORV_TOOL) + " " + args + " 2>" + (dir / "stderr").string();
-    const int status = std::system(cmd.c_str());
-    errors = read_file(dir / "stderr");
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
-  fs::path dir;
-  std::string errors;
 };
 
 TEST_F(ToolPlayback, CaptureGivesEveryMessageAtItsTimeUnderATempoChange) {

@@ -1,4 +1,4 @@
-#include "files/cursor.h"
+#include "platform/file/cursor.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,0 +1,401 @@
+#include "edit/verbs.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <map>
+#include <optional>
+
+#include "edit/commands.h"
+#include "edit/filter.h"
+#include "edit/region.h"
+#include "edit/undo.h"
+#include "edit/words.h"
+#include "song/bookmarks.h"
+#include "song/host.h"
+#include "song/seq.h"
+
+namespace orv {
+namespace {
+
+// Numbers as ranges: 1-3,5.
+std::string number_list(const std::vector<int>& numbers) {
+  std::string out;
+  for (std::size_t i = 0; i < numbers.size();) {
+    std::size_t j = i;
+    while (j + 1 < numbers.size() && numbers[j + 1] == numbers[j] + 1) ++j;
+    if (!out.empty()) out += ',';
+    out += std::to_string(numbers[i]);
+    if (j > i) out += '-' + std::to_string(numbers[j]);
+    i = j + 1;
+  }
+  return out;
+}
+
+template <typename T, std::size_t N>
+std::string joined(const std::array<T, N>& names) {
+  std::string out;
+  for (const T& n : names) out += (out.empty() ? "" : ", ") + std::string(n);
+  return out;
+}
+
+ParsedCommand no_words(Words words, std::string_view verb, int (*run)()) {
+  if (!words.empty()) return wrong(std::string(verb) + " takes no words");
+  return command([run](VerbOutput&) { return run() != 0; });
+}
+
+// ---- the verbs ------------------------------------------------------------------
+
+ParsedCommand parse_select(Words words) {
+  const std::optional<TrackSet> set = words.size() == 1 ? track_list(words[0]) : std::nullopt;
+  if (!set) return wrong("select takes one track list (1,3-5, all or none)");
+  return command([set = *set](VerbOutput&) {
+    for (int k = 0; k < MAXTRACKS; ++k) trkinfo[k].selected = set[k] ? 1 : 0;
+    return true;
+  });
+}
+
+ParsedCommand parse_current(Words words) {
+  std::optional<int> track;
+  if (words.size() == 1 && words[0] == "none") track = -1;
+  else if (words.size() == 1)
+    if (const auto n = integer(words[0]); n && *n >= 1 && *n <= MAXTRACKS) track = static_cast<int>(*n - 1);
+  if (!track) return wrong("current takes a track number 1..64 or none");
+  return command([trk = *track](VerbOutput&) {
+    cursor_track = trk;
+    return true;
+  });
+}
+
+ParsedCommand parse_position(Words words) {
+  const std::optional<PositionWord> at = words.size() == 1 ? position_word(words[0]) : std::nullopt;
+  if (!at) return wrong("position takes one position (BAR:BEAT:TICK or end)");
+  return command([at = *at](VerbOutput&) {
+    const std::optional<ticks_t> t = ticks_of(at);
+    if (t) curtime = *t;
+    return t.has_value();
+  });
+}
+
+ParsedCommand parse_mark(Words words) {
+  if (words.size() == 1) {
+    void (*mark)() = words[0] == "all" ? mark_all : words[0] == "to-start" ? mark_to_start
+                   : words[0] == "to-end" ? mark_to_end : nullptr;
+    if (mark) return command([mark](VerbOutput&) {
+      mark();
+      return true;
+    });
+  }
+  const std::optional<PositionWord> from = words.size() == 2 ? position_word(words[0]) : std::nullopt;
+  const std::optional<PositionWord> to = words.size() == 2 ? position_word(words[1]) : std::nullopt;
+  if (!from || !to) return wrong("mark takes FROM TO (positions), all, to-start or to-end");
+  return command([from = *from, to = *to](VerbOutput&) {
+    const std::optional<ticks_t> start = ticks_of(from);
+    const std::optional<ticks_t> end = start ? ticks_of(to) : std::nullopt;
+    if (!end) return false;
+    if (region_count() == MAXREGIONS) {
+      message_box(0, "The region table is full.");
+      return false;
+    }
+    add_region(*start, *end);
+    return true;
+  });
+}
+
+ParsedCommand parse_unmark(Words words) {
+  const auto n = words.size() == 1 ? integer(words[0]) : std::nullopt;
+  if (!n || *n < 1 || *n > MAXREGIONS) return wrong("unmark takes a region number 1..100");
+  return command([index = static_cast<int>(*n - 1)](VerbOutput&) {
+    if (index >= region_count()) {
+      message_box(0, "There is no region " + std::to_string(index + 1) + ".");
+      return false;
+    }
+    delete_region(index);
+    return true;
+  });
+}
+
+ParsedCommand parse_regions(Words words) {
+  if (!words.empty()) return wrong("regions takes no words");
+  return command([](VerbOutput& output) {
+    for (int i = 0; i < region_count(); ++i)
+      std::fprintf(output.out, "region %d %u %u\n", i + 1, unsigned{region(i).start}, unsigned{region(i).end});
+    std::fprintf(output.out, "marked %u %u\n", unsigned{marked_start()}, unsigned{marked_end()});
+    compute_marked_measures();
+    std::vector<int> bars;
+    for (int bar = 1; bar <= MAX_MARKED_BAR; ++bar)
+      if (is_measure_marked(bar)) bars.push_back(bar);
+    const std::string list = number_list(bars);
+    std::fprintf(output.out, "measures%s%s\n", list.empty() ? "" : " ", list.c_str());
+    return true;
+  });
+}
+
+constexpr std::array<std::string_view, FILTER_KIND_COUNT> kKindWords = {
+    "all", "notes", "aftertouch", "keyaftertouch", "pitchbend", "program", "control", "sysex"};
+constexpr std::array<std::string_view, CONDITION_COUNT> kConditionWords = {
+    "all", "equal", "notequal", "less", "greater", "inside", "outside"};
+
+template <std::size_t N>
+std::optional<int> index_of(const std::array<std::string_view, N>& words, const std::string& word) {
+  const auto it = std::find(words.begin(), words.end(), word);
+  return it == words.end() ? std::nullopt : std::optional<int>(static_cast<int>(it - words.begin()));
+}
+
+// What a `filter` command sets, applied to the form as the dialog would
+// be used: New first, then the kind, then the rows and the beat window.
+struct FilterChange {
+  bool renew = false;
+  std::optional<FilterKind> kind;
+  struct Row {
+    FilterRow row;
+    Condition condition;
+    std::vector<std::string> bounds;  // low, high as the fields take them
+  };
+  std::vector<Row> rows;
+  std::optional<bool> beat_on;
+  std::vector<std::pair<FilterField, std::string>> beat_fields;
+};
+
+bool apply_filter(const FilterChange& change) {
+  if (change.renew) filter_new();
+  FilterForm form = filter_form(event_filter);
+  if (change.kind) choose_filter_kind(form, *change.kind);
+  constexpr FilterField lows[] = {FilterField::Data1Low, FilterField::Data2Low, FilterField::DurationLow,
+                                  FilterField::ChannelLow};
+  for (const FilterChange::Row& r : change.rows) {
+    form.condition(r.row) = r.condition;
+    const int low = static_cast<int>(lows[static_cast<int>(r.row)]);
+    for (std::size_t i = 0; i < r.bounds.size(); ++i) form.fields[static_cast<std::size_t>(low) + i] = r.bounds[i];
+  }
+  if (change.beat_on) form.beat_on = *change.beat_on;
+  for (const auto& [field, text] : change.beat_fields) form.field(field) = text;
+  if (const std::optional<FilterRefusal> refused = store_filter_form(form)) {
+    message_box(refused->message);
+    return false;
+  }
+  return true;
+}
+
+ParsedCommand parse_filter(Words words) {
+  Options o(words, {"new", "kind", "data1", "data2", "duration", "channel", "beat", "from", "to", "window"});
+  FilterChange change;
+  if (const std::string* v = o.get("new")) {
+    if (*v != "1") o.fail("new takes 1");
+    change.renew = true;
+  }
+  if (const std::string* v = o.get("kind")) {
+    if (const auto k = index_of(kKindWords, *v)) change.kind = static_cast<FilterKind>(*k);
+    else o.fail("kind is one of " + joined(kKindWords));
+  }
+  const std::pair<const char*, FilterRow> rows[] = {
+      {"data1", FilterRow::Data1}, {"data2", FilterRow::Data2}, {"duration", FilterRow::Duration},
+      {"channel", FilterRow::Channel}};
+  for (const auto& [name, row] : rows) {
+    const std::string* v = o.get(name);
+    if (!v) continue;
+    std::vector<std::string> parts = split(*v, ',');
+    const auto c = index_of(kConditionWords, parts.front());
+    if (!c || parts.size() > 3) {
+      o.fail(std::string(name) + " takes COND[,LOW[,HIGH]] with COND one of " + joined(kConditionWords));
+      continue;
+    }
+    parts.erase(parts.begin());
+    change.rows.push_back({row, static_cast<Condition>(*c), std::move(parts)});
+  }
+  if (const std::string* v = o.get("beat")) {
+    if (*v == "on" || *v == "off") change.beat_on = *v == "on";
+    else o.fail("beat takes on or off");
+  }
+  const std::pair<const char*, FilterField> beat_fields[] = {
+      {"from", FilterField::BeatFrom}, {"to", FilterField::BeatTo}, {"window", FilterField::BeatWindow}};
+  for (const auto& [name, field] : beat_fields)
+    if (const std::string* v = o.get(name)) change.beat_fields.emplace_back(field, *v);
+  if (!o.ok()) return wrong("filter: " + o.error());
+  return command([change](VerbOutput&) { return apply_filter(change); });
+}
+
+ParsedCommand parse_paste(Words words) {
+  Options o(words, {"at", "merge", "repeats"});
+  std::optional<PositionWord> at;
+  std::optional<PasteMode> mode;
+  long long repeats = 1;
+  if (const std::string* v = o.get("at"))
+    if (!(at = position_word(*v))) o.fail("at takes a position (BAR:BEAT:TICK or end)");
+  if (const std::string* v = o.get("merge")) {
+    if (*v == "0" || *v == "1") mode = *v == "1" ? PasteMode::Merge : PasteMode::Insert;
+    else o.fail("merge takes 0 or 1");
+  }
+  if (const std::string* v = o.get("repeats")) {
+    if (const auto n = integer(*v)) repeats = *n;
+    else o.fail("repeats takes a number");
+  }
+  if (!o.ok()) return wrong("paste: " + o.error());
+  return command([at, mode, repeats](VerbOutput&) {
+    PasteOptions options;
+    const std::optional<ticks_t> t = at ? ticks_of(*at) : std::optional<ticks_t>(curtime);
+    if (!t) return false;
+    if (repeats < 1 || repeats > MAXREPEATS) {
+      message_box(MSG_OUT_OF_RANGE);
+      return false;
+    }
+    options.at = *t;
+    options.mode = mode.value_or(last_paste_mode());
+    options.repeats = static_cast<int>(repeats);
+    return edit_paste(options) != 0;
+  });
+}
+
+ParsedCommand parse_cut(Words w) { return no_words(w, "cut", edit_cut); }
+ParsedCommand parse_copy(Words w) { return no_words(w, "copy", edit_copy); }
+ParsedCommand parse_clear(Words w) { return no_words(w, "clear", edit_clear); }
+ParsedCommand parse_delete(Words w) { return no_words(w, "delete", edit_delete); }
+
+ParsedCommand parse_undo(Words words) {
+  if (!words.empty()) return wrong("undo takes no words");
+  return command([](VerbOutput&) {
+    if (!undo_available()) {
+      message_box(0, "There is nothing to undo.");
+      return false;
+    }
+    return edit_undo() != 0;
+  });
+}
+
+// An optional position word, as a position of the song (bar from 1, a
+// beat of that bar's meter, a tick inside it), checked when it runs.
+std::optional<BarBeatTick> at_word(Options& o) {
+  const std::string* v = o.get("at");
+  if (!v) return std::nullopt;
+  const std::optional<PositionWord> at = position_word(*v);
+  if (!at || at->song_end) o.fail("at takes a position BAR:BEAT:TICK");
+  return at ? std::optional(at->at) : std::nullopt;
+}
+
+ParsedCommand parse_bookmark_add(Words words) {
+  Options o(words, {"name", "at"});
+  BookmarkAddOptions options;
+  if (const std::string* v = o.get("name")) options.name = *v;
+  else o.fail("name= is needed");
+  options.at = at_word(o);
+  if (!o.ok()) return wrong("bookmark-add: " + o.error());
+  return command([options](VerbOutput&) { return bookmark_add_command(options) != 0; });
+}
+
+ParsedCommand parse_bookmark_edit(Words words) {
+  Options o(words, {"index", "name", "at"});
+  BookmarkEditOptions options;
+  if (const auto i = o.number("index", 0, MAXBOOKMARKS - 1, "index takes a bookmark index 0..99")) options.index = static_cast<int>(*i);
+  else if (!o.get("index")) o.fail("index= is needed");
+  if (const std::string* v = o.get("name")) options.name = *v;
+  options.at = at_word(o);
+  if (!o.ok()) return wrong("bookmark-edit: " + o.error());
+  return command([options](VerbOutput&) { return bookmark_edit_command(options) != 0; });
+}
+
+ParsedCommand parse_bookmark_delete(Words words) {
+  Options o(words, {"index"});
+  BookmarkDeleteOptions options;
+  if (const auto i = o.number("index", 0, MAXBOOKMARKS - 1, "index takes a bookmark index 0..99")) options.index = static_cast<int>(*i);
+  else if (!o.get("index")) o.fail("index= is needed");
+  if (!o.ok()) return wrong("bookmark-delete: " + o.error());
+  return command([options](VerbOutput&) { return bookmark_delete_command(options) != 0; });
+}
+
+ParsedCommand parse_goto(Words words) {
+  Options o(words, {"bookmark", "index"});
+  GotoOptions options;
+  if (const std::string* v = o.get("bookmark")) options.bookmark = *v;
+  if (const auto i = o.number("index", 0, MAXBOOKMARKS - 1, "index takes a bookmark index 0..99")) options.index = static_cast<int>(*i);
+  if (o.ok() && options.bookmark.has_value() == (o.get("index") != nullptr)) o.fail("goto takes bookmark=NAME or index=I");
+  if (!o.ok()) return wrong("goto: " + o.error());
+  return command([options](VerbOutput&) { return goto_bookmark_command(options) != 0; });
+}
+
+constexpr EditVerb kVerbs[] = {
+    {"select", "select LIST", "exactly these tracks selected", parse_select},
+    {"current", "current K", "the current track K (none: no current track)", parse_current},
+    {"position", "position POS", "the song position", parse_position},
+    {"mark", "mark FROM TO", "adds the region FROM..TO, as Region Edit's Add", parse_mark},
+    {"mark", "mark all|to-start|to-end", "Mark All, Mark To Start, Mark To End", parse_mark},
+    {"unmark", "unmark I", "deletes region I (1-based, table order)", parse_unmark},
+    {"regions", "regions", "prints the regions, the marked span and the marked measures", parse_regions},
+    {"filter", "filter [new=1] [kind=K] [data1=C] [data2=C] [duration=C] [channel=C] [beat=on|off] "
+               "[from=N] [to=N] [window=N]",
+     "sets the event filter, checked as the dialog's OK checks it", parse_filter},
+    {"cut", "cut", "Cut", parse_cut},
+    {"copy", "copy", "Copy", parse_copy},
+    {"clear", "clear", "Clear", parse_clear},
+    {"delete", "delete", "Delete", parse_delete},
+    {"undo", "undo", "Undo", parse_undo},
+    {"paste", "paste [at=POS] [merge=0|1] [repeats=N]", "Paste, as the Paste dialog's OK", parse_paste},
+    {"bookmark-add", "bookmark-add name=NAME [at=BAR:BEAT:TICK]", "adds a bookmark (at the song position)",
+     parse_bookmark_add},
+    {"bookmark-edit", "bookmark-edit index=I [name=NAME] [at=BAR:BEAT:TICK]",
+     "changes bookmark I, which moves to the end", parse_bookmark_edit},
+    {"bookmark-delete", "bookmark-delete index=I", "deletes bookmark I", parse_bookmark_delete},
+    {"goto", "goto bookmark=NAME|index=I", "the song position becomes the bookmark's", parse_goto},
+};
+
+}  // namespace
+
+std::span<const EditVerb> edit_verbs() { return kVerbs; }
+
+std::string verb_of(std::string_view command) {
+  const auto start = command.find_first_not_of(" \t");
+  if (start == std::string_view::npos) return {};
+  const auto end = command.find_first_of(" \t", start);
+  return std::string(command.substr(start, end == std::string_view::npos ? end : end - start));
+}
+
+ParsedCommand parse_edit_command(std::string_view command, std::span<const EditVerb> verbs) {
+  // Words end at blanks outside double quotes.
+  std::vector<std::string> words;
+  bool quoted = false, in_word = false;
+  for (const char c : command) {
+    if (c == '"') {
+      quoted = !quoted;
+      if (!in_word) words.emplace_back();
+      in_word = true;
+    } else if (!quoted && (c == ' ' || c == '\t')) {
+      in_word = false;
+    } else {
+      if (!in_word) words.emplace_back();
+      in_word = true;
+      words.back() += c;
+    }
+  }
+  if (quoted) return wrong("a double quote is not closed");
+  const std::string verb = words.empty() ? std::string() : words.front();
+  for (const EditVerb& v : verbs)
+    if (v.name == verb) return v.parse(std::span(words).subspan(1));
+  std::vector<std::string_view> names;
+  for (const EditVerb& v : verbs)
+    if (std::find(names.begin(), names.end(), v.name) == names.end()) names.push_back(v.name);
+  std::string list;
+  for (std::string_view n : names) list += (list.empty() ? "" : ", ") + std::string(n);
+  return wrong((verb.empty() ? std::string("no verb") : "unknown verb \"" + verb + "\"") + "; the verbs are " + list);
+}
+
+constexpr const char* kWordsHelp =
+    "\nPOS is BAR:BEAT:TICK or end; LIST is all, none, or numbers and ranges (1,3-5).\n"
+    "filter: K is all, notes, aftertouch, keyaftertouch, pitchbend, program, control or sysex;\n"
+    "C is COND[,LOW[,HIGH]], COND all, equal, notequal, less, greater, inside or outside\n"
+    "(note names as bounds of data1 for notes and keyaftertouch); kind= puts the kind's\n"
+    "default bounds first, as the dialog does.\n"
+    "Values with blanks stand in double quotes within the argument (name=\"Verse 2\").\n";
+
+std::string edit_verbs_help(std::span<const EditVerb> verbs) {
+  std::size_t width = 0;
+  for (const EditVerb& v : verbs) width = std::max(width, std::min<std::size_t>(v.usage.size(), 38));
+  std::string out;
+  for (const EditVerb& v : verbs) {
+    std::string line = "  " + std::string(v.usage);
+    if (v.usage.size() > width) line += "\n  " + std::string(width, ' ');
+    else line += std::string(width - v.usage.size(), ' ');
+    out += line + "  " + std::string(v.meaning) + "\n";
+  }
+  return out + kWordsHelp;
+}
+
+}  // namespace orv

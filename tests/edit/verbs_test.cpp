@@ -1,0 +1,193 @@
+// The verb table of orvanta-tool edit: words parsed into the commands'
+// options, wrong words refused before anything runs, and the table and the
+// documentation kept in step.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "edit/cutpaste.h"
+#include "edit/filter.h"
+#include "edit/region.h"
+#include "edit/undo.h"
+#include "edit/verbs.h"
+#include "song/bookmarks.h"
+#include "tests/edit/edit_fixture.h"
+
+namespace orv::test {
+namespace {
+
+class Verbs : public EditingTest {
+ protected:
+  // Runs the command; its printed output goes to `printed`.
+  bool run(const std::string& command) {
+    ParsedCommand parsed = parse_edit_command(command);
+    EXPECT_TRUE(parsed.run) << command << ": " << parsed.error;
+    if (!parsed.run) return false;
+    std::FILE* out = std::tmpfile();
+    VerbOutput output{out};
+    const bool ok = parsed.run(output);
+    std::rewind(out);
+    printed.clear();
+    for (int c; (c = std::fgetc(out)) != EOF;) printed += static_cast<char>(c);
+    std::fclose(out);
+    return ok;
+  }
+  static std::string error(const std::string& command) {
+    ParsedCommand parsed = parse_edit_command(command);
+    EXPECT_FALSE(parsed.run) << command;
+    return parsed.error;
+  }
+  std::string printed;
+};
+
+TEST_F(Verbs, WrongWordsAreRefusedNamingWhatIsValid) {
+  EXPECT_EQ(error("bogus"), "unknown verb \"bogus\"; the verbs are select, current, position, mark, unmark, "
+                            "regions, filter, cut, copy, clear, delete, undo, paste, bookmark-add, bookmark-edit, "
+                            "bookmark-delete, goto");
+  EXPECT_EQ(error("  ").substr(0, 7), "no verb");
+  EXPECT_EQ(error("paste at=1:1:0 speed=2"), "paste: unknown option \"speed=2\"; the options are at=, merge=, repeats=");
+  EXPECT_EQ(error("paste merge=1 merge=0"), "paste: option merge given twice");
+  const char* wrong[] = {"paste at=1:1", "paste at=x:1:0", "paste merge=yes", "paste repeats=two", "select 0",
+                         "select 1,65", "select 3-2", "current 65", "position 1:1:0 2:1:0", "mark 1:1:0",
+                         "mark everything", "unmark 0", "regions 1", "cut now", "filter kind=tempo",
+                         "filter data1=between,1,2", "filter data1=inside,1,2,3", "filter beat=maybe", "filter new=0",
+                         "bookmark-add", "bookmark-add name=x at=end", "bookmark-edit name=x", "bookmark-delete index=100",
+                         "goto", "goto bookmark=a index=0", "bookmark-add name=\"open quote"};
+  for (const char* w : wrong) EXPECT_FALSE(error(w).empty()) << w;
+  // Nothing ran.
+  EXPECT_EQ(region_count(), 0);
+}
+
+TEST_F(Verbs, SelectCurrentAndPosition) {
+  ASSERT_TRUE(run("select 1,3-5"));
+  for (int k = 0; k < MAXTRACKS; ++k) EXPECT_EQ(is_track_selected(k), k == 0 || (k >= 2 && k <= 4)) << k;
+  ASSERT_TRUE(run("current 4"));
+  EXPECT_EQ(cursor_track, 3);
+  EXPECT_EQ(curtrack(), -1);  // several selected
+  ASSERT_TRUE(run("current none"));
+  EXPECT_EQ(cursor_track, -1);
+  ASSERT_TRUE(run("select none"));
+  EXPECT_FALSE(is_track_selected(0));
+  ASSERT_TRUE(run("select all"));
+  EXPECT_TRUE(is_track_selected(63));
+  ASSERT_TRUE(run("position 3:2:10"));
+  EXPECT_EQ(curtime, bar(3) + kBeat + 10);
+  ASSERT_TRUE(run("position end"));
+  EXPECT_EQ(curtime, SONG_END);
+  // Checked as the dialogs check their fields.
+  for (const char* p : {"position 0:1:0", "position 1:0:0", "position 1:5:0", "position 1:1:480", "position 1000:1:0"})
+    EXPECT_FALSE(run(p)) << p;
+  EXPECT_EQ(message_ids(), std::vector<int>(5, MSG_OUT_OF_RANGE));
+}
+
+TEST_F(Verbs, MarkUnmarkAndTheRegionsListing) {
+  ASSERT_TRUE(run("mark 3:1:0 3:4:479"));
+  ASSERT_TRUE(run("mark 2:1:0 end"));
+  ASSERT_TRUE(run("regions"));
+  EXPECT_EQ(printed, "region 1 3840 5759\nregion 2 1920 4294967295\nmarked 1920 4294967295\nmeasures 2-999\n");
+  ASSERT_TRUE(run("unmark 2"));
+  EXPECT_FALSE(run("unmark 2"));
+  EXPECT_EQ(reports().back().text, "There is no region 2.");
+  ASSERT_TRUE(run("regions"));
+  EXPECT_EQ(printed, "region 1 3840 5759\nmarked 3840 5759\nmeasures 3\n");
+  ASSERT_TRUE(run("mark 1:1:0 1:1:10"));
+  ASSERT_TRUE(run("regions"));
+  EXPECT_EQ(printed, "region 1 3840 5759\nregion 2 0 10\nmarked 0 10\nmeasures 3\n");
+  curtime = 960;
+  ASSERT_TRUE(run("mark to-end"));
+  ASSERT_TRUE(run("mark to-start"));
+  EXPECT_EQ(region(0), (Region{0, 960}));
+  ASSERT_TRUE(run("mark all"));
+  for (int i = 0; i < MAXREGIONS; ++i) add_region(0, 1);
+  EXPECT_FALSE(run("mark 1:1:0 2:1:0"));
+  EXPECT_EQ(reports().back().text, "The region table is full.");
+  clear_regions();
+  // A position the dialog refuses adds nothing.
+  EXPECT_FALSE(run("mark 1:1:0 2:9:0"));
+  EXPECT_EQ(region_count(), 0);
+}
+
+TEST_F(Verbs, FilterAppliesNewThenTheKindThenTheRows) {
+  ASSERT_TRUE(run("filter kind=notes data1=inside,C3,c4 duration=greater,100 channel=outside,2,15 beat=on from=2 "
+                  "to=3 window=10"));
+  EXPECT_EQ(event_filter.kind, FilterKind::Notes);
+  EXPECT_EQ(event_filter.cond_data1, Condition::Inside);
+  EXPECT_EQ(event_filter.data1_low, 60);
+  EXPECT_EQ(event_filter.data1_high, 72);
+  EXPECT_EQ(event_filter.data2_low, 1);  // the kind's default bounds
+  EXPECT_EQ(event_filter.cond_duration, Condition::Greater);
+  EXPECT_EQ(event_filter.dur_low, 100);
+  EXPECT_EQ(event_filter.cond_channel, Condition::Outside);
+  EXPECT_EQ(event_filter.chan_high, 15);
+  EXPECT_TRUE(event_filter.beat_on);
+  EXPECT_EQ(event_filter.beat_to, 3);
+  EXPECT_EQ(event_filter.beat_window, 10);
+  // A refused entry stores nothing; New happens at once all the same.
+  EXPECT_FALSE(run("filter new=1 kind=pitchbend data1=equal,9000"));
+  EXPECT_EQ(message_ids().back(), MSG_OUT_OF_RANGE);
+  EXPECT_EQ(event_filter.kind, FilterKind::All);
+  EXPECT_TRUE(event_filter.beat_on);
+  EXPECT_FALSE(run("filter kind=keyaftertouch data1=equal,X9"));
+  EXPECT_EQ(message_ids().back(), MSG_INVALID_ENTRY);
+  ASSERT_TRUE(run("filter kind=pitchbend data1=greater,0"));
+  EXPECT_EQ(event_filter.data1_low, 0);
+  EXPECT_EQ(event_filter.data1_high, 8191);
+}
+
+TEST_F(Verbs, EditingVerbsRunTheMenuCommands) {
+  load_track(0, {controller(0, 7, 1), controller(100, 7, 2)}, kBar);
+  select({0});
+  ASSERT_TRUE(run("copy"));
+  ASSERT_TRUE(run("paste at=3:1:0 repeats=2"));
+  EXPECT_EQ(undo_menu_name(), "Paste");
+  EXPECT_EQ(patinfo[0].num_events(), 7u);
+  EXPECT_FALSE(run("paste repeats=1000"));
+  EXPECT_FALSE(run("paste at=0:1:0"));  // bar 0 is refused
+  EXPECT_EQ(message_ids(), (std::vector<int>{MSG_OUT_OF_RANGE, MSG_OUT_OF_RANGE}));
+  ASSERT_TRUE(run("undo"));
+  EXPECT_EQ(patinfo[0].num_events(), 3u);
+  EXPECT_FALSE(run("undo"));
+  EXPECT_EQ(reports().back().text, "There is nothing to undo.");
+  ASSERT_TRUE(run("mark 1:1:0 1:1:50"));
+  ASSERT_TRUE(run("delete"));
+  EXPECT_EQ(track_events(0), (std::vector<EVENT>{controller(49, 7, 2), end_marker(kBar - 51)}));
+}
+
+// Names with blanks stand in double quotes; an edited bookmark moves to
+// the end; goto finds the first of a name, or an index.
+TEST_F(Verbs, BookmarksAreAddedEditedDeletedAndReached) {
+  curtime = 480;
+  ASSERT_TRUE(run("bookmark-add \"name=Verse one\""));
+  ASSERT_TRUE(run("bookmark-add name=\"The chorus\" at=3:1:0"));
+  ASSERT_TRUE(run("bookmark-add name=Bridge at=5:2:0"));
+  ASSERT_EQ(num_bookmarks, 3);
+  EXPECT_STREQ(bookmarks[0].name, "Verse one");
+  EXPECT_EQ(bookmarks[0].time, 480u);
+  ASSERT_TRUE(run("bookmark-edit index=0 at=2:1:0"));
+  EXPECT_STREQ(bookmarks[2].name, "Verse one");
+  EXPECT_EQ(bookmarks[2].time, kBar);
+  ASSERT_TRUE(run("goto bookmark=\"The chorus\""));
+  EXPECT_EQ(curtime, 2 * kBar);
+  ASSERT_TRUE(run("goto index=2"));
+  EXPECT_EQ(curtime, kBar);
+  ASSERT_TRUE(run("bookmark-delete index=1"));
+  EXPECT_EQ(num_bookmarks, 2);
+  EXPECT_FALSE(run("goto bookmark=Bridge"));
+  EXPECT_FALSE(run("bookmark-delete index=5"));
+  EXPECT_TRUE(song_changed);
+}
+
+// The documentation lists every verb as the table writes it.
+TEST_F(Verbs, TheToolsDocumentationListsEveryVerb) {
+  std::ifstream in(std::string(ORV_SOURCE_DIR) + "/docs/orvanta-tool.md");
+  std::stringstream docs;
+  docs << in.rdbuf();
+  for (const EditVerb& v : edit_verbs()) EXPECT_NE(docs.str().find("`" + std::string(v.usage) + "`"), std::string::npos) << v.usage;
+  const std::string help = edit_verbs_help();
+  for (const EditVerb& v : edit_verbs()) EXPECT_NE(help.find(std::string(v.usage)), std::string::npos) << v.usage;
+}
+
+}  // namespace
+}  // namespace orv::test
