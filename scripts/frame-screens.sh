@@ -38,9 +38,10 @@ sleep 0.5
 shoot frame-options-menu.png
 xdotool key Escape
 sleep 0.3
-xdotool key Escape mousemove --window "$win" 400 300 click 1
+# A click on track 1's name makes it the current track; Cut (Shift+Del)
+# takes its events, and Undo then names the Cut.
+xdotool key Escape mousemove --window "$win" 40 106 click 1
 sleep 0.3
-# Cut (Shift+Del) takes the first track's events; Undo then names it.
 xdotool key shift+Delete
 sleep 0.5
 xdotool mousemove --window "$win" 55 8 click 1
