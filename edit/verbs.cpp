@@ -272,6 +272,13 @@ std::optional<BarBeatTick> at_word(Options& o) {
   return at ? std::optional(at->at) : std::nullopt;
 }
 
+// index=I, needed: a bookmark index 0..99.
+int bookmark_index(Options& o) {
+  const auto i = o.number("index", 0, MAXBOOKMARKS - 1, "index takes a bookmark index 0..99");
+  if (!o.get("index")) o.fail("index= is needed");
+  return i ? static_cast<int>(*i) : 0;
+}
+
 ParsedCommand parse_bookmark_add(Words words) {
   Options o(words, {"name", "at"});
   BookmarkAddOptions options;
@@ -285,8 +292,7 @@ ParsedCommand parse_bookmark_add(Words words) {
 ParsedCommand parse_bookmark_edit(Words words) {
   Options o(words, {"index", "name", "at"});
   BookmarkEditOptions options;
-  if (const auto i = o.number("index", 0, MAXBOOKMARKS - 1, "index takes a bookmark index 0..99")) options.index = static_cast<int>(*i);
-  else if (!o.get("index")) o.fail("index= is needed");
+  options.index = bookmark_index(o);
   if (const std::string* v = o.get("name")) options.name = *v;
   options.at = at_word(o);
   if (!o.ok()) return wrong("bookmark-edit: " + o.error());
@@ -296,8 +302,7 @@ ParsedCommand parse_bookmark_edit(Words words) {
 ParsedCommand parse_bookmark_delete(Words words) {
   Options o(words, {"index"});
   BookmarkDeleteOptions options;
-  if (const auto i = o.number("index", 0, MAXBOOKMARKS - 1, "index takes a bookmark index 0..99")) options.index = static_cast<int>(*i);
-  else if (!o.get("index")) o.fail("index= is needed");
+  options.index = bookmark_index(o);
   if (!o.ok()) return wrong("bookmark-delete: " + o.error());
   return command([options](VerbOutput&) { return bookmark_delete_command(options) != 0; });
 }
