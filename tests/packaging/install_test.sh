@@ -68,7 +68,9 @@ conf="$work/config"
 mkdir -p "$conf/orvanta"
 echo "backend = null" >"$conf/orvanta/portdrv.conf"
 exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+# -noreset: the server would otherwise reset when a program closes its last
+# connection, refusing the next program for that moment.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
 xvfb=$!
 exec 3>&-
 i=0
