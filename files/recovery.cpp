@@ -55,6 +55,8 @@ constexpr std::size_t kMostLine = 16 * 1024;
 constexpr std::uint64_t kMostSong = 256u << 20;
 // A song's name in a copy's file name is cut to this many bytes.
 constexpr std::size_t kMostStem = 60;
+// Copies of one song name and process id that can stand side by side.
+constexpr int kMostSameNames = 100;
 
 // ---- the program ------------------------------------------------------------------------
 
@@ -331,16 +333,17 @@ class CopyFile {
 
 bool left_over(const RecoveryCopy& c) { return !program_is_running(c.program); }
 
-// A temporary file of a copy whose program is gone ("." NAME-PID.recovery
-// ".xxxxxx"): what a signal or a kill during a write left.
+// A temporary file of a copy whose program is gone ("." STEM-PID[.n]
+// ".recovery.xxxxxx"): what a signal or a kill during a write left. The
+// stem holds no dot.
 bool is_stale_temporary(const std::string& name) {
   const std::string target = target_of_temporary(name);
   if (!target.ends_with(kCopySuffix)) return false;
-  const auto dash = target.rfind('-');
+  std::string_view rest = std::string_view(target).substr(0, target.size() - kCopySuffix.size());
+  rest = rest.substr(0, rest.find('.'));
+  const auto dash = rest.rfind('-');
   std::int64_t pid = 0;
-  return dash != std::string::npos &&
-         parse_number(std::string_view(target).substr(dash + 1, target.size() - dash - 1 - kCopySuffix.size()), pid) &&
-         !process_exists(pid);
+  return dash != std::string_view::npos && parse_number(rest.substr(dash + 1), pid) && !process_exists(pid);
 }
 
 SaveOutcome write_copy(const std::string& copy, const RecoverySnapshot& s, std::uint64_t payload_checksum) {
@@ -387,10 +390,11 @@ void take_recovery_snapshot(RecoverySnapshot& s) {
   s.payload.swap(sink.bytes);
 }
 
-std::string recovery_copy_path(const RecoverySnapshot& s) {
+std::string recovery_copy_path(const RecoverySnapshot& s, int n) {
   const std::string dir = recovery_directory();
   if (dir.empty()) return {};
-  return dir + "/" + copy_stem(s) + "-" + std::to_string(s.program.pid) + std::string(kCopySuffix);
+  return dir + "/" + copy_stem(s) + "-" + std::to_string(s.program.pid) + (n > 1 ? "." + std::to_string(n) : "") +
+         std::string(kCopySuffix);
 }
 
 SaveOutcome write_recovery_copy(const std::string& copy, const RecoverySnapshot& s) {
@@ -439,7 +443,10 @@ bool recover_song(const std::string& copy, RecoveryCopy& read) {
   SongImage song;
   const bool whole = file.ours() && file.check(bytes, comments, song);
   read = file.info();
-  if (!file.ours()) read.why = "it is not a recovery copy of this user's";
+  if (!file.ours()) {
+    read.damaged = true;
+    read.why = "it is gone, or is no file of this user's";
+  }
   if (!whole) return false;
   WaitCursor wait;
   file_host().song_load_starting();
@@ -460,11 +467,25 @@ bool discard_recovery_copy(const std::string& copy) { return ::unlink(copy.c_str
 
 // ---- the program's copy -----------------------------------------------------------------
 
+// The copy's name, unless a file of another program has it, such as the
+// copy of one that ran under the same process id before a restart and
+// waits to be offered. What is no regular file (a link) is replaced.
+std::string RecoveryWriter::free_copy_path() const {
+  for (int n = 1; n <= kMostSameNames; ++n) {
+    const std::string path = recovery_copy_path(snapshot_, n);
+    struct stat st;
+    if (path == copy_ || ::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return path;
+    CopyFile file(path);
+    if (file.ours() && file.info().program == snapshot_.program) return path;
+  }
+  return {};
+}
+
 bool RecoveryWriter::start() {
   collect();
   if (busy()) return false;
   take_recovery_snapshot(snapshot_);
-  const std::string copy = recovery_copy_path(snapshot_);
+  const std::string copy = free_copy_path();
   const bool same_copy = copy == copy_ && snapshot_.song_name == copy_name_ && snapshot_.song_path == copy_path_;
   const std::uint64_t copy_checksum = copy_checksum_;
   auto write = [this, copy, same_copy, copy_checksum] {

@@ -7,7 +7,10 @@
 // is made private to the user (0700) and used only when it is a directory
 // of the user's own, not a link. Each running program keeps one copy of the
 // song it holds, "STEM-PID.recovery": STEM is the song file's name without
-// its extension ("untitled" while untitled), PID the program's process id.
+// its extension ("untitled" while untitled; only letters, digits and
+// "-_+,=()" kept), PID the program's process id. Should another program's
+// file have that name (one that ran under the same process id before a
+// restart), the copy is "STEM-PID.2.recovery", and so on.
 // A copy is written as a private copy by the writer Save uses
 // (files/safesave.h): a temporary beside it, flushed, renamed over it, mode
 // 0600, and a link planted at its name is replaced, never followed.
@@ -62,8 +65,10 @@ struct RecoverySnapshot {
 
 // Fills `snapshot` from the song in memory, keeping its buffer for reuse.
 void take_recovery_snapshot(RecoverySnapshot& snapshot);
-// Where the copy of that song by that program goes.
-std::string recovery_copy_path(const RecoverySnapshot& snapshot);
+// Where the copy of that song by that program goes: "STEM-PID.recovery",
+// or for n > 1 "STEM-PID.n.recovery" (the writer takes the first name no
+// other program's file has).
+std::string recovery_copy_path(const RecoverySnapshot& snapshot, int n = 1);
 // Writes the copy at `copy` (the recovery directory is made if need be).
 // Safe on any thread: it reads the snapshot and nothing else.
 SaveOutcome write_recovery_copy(const std::string& copy, const RecoverySnapshot& snapshot);
@@ -86,8 +91,10 @@ std::vector<RecoveryCopy> list_recovery_copies(WhichCopies which);
 
 // Replaces the song in memory by the copy at `copy`: its song and comments,
 // titled as the copy says, with unsaved changes, so that Save writes it to
-// the file it belongs at. A copy that is damaged changes nothing. False,
-// with `read.why` set, when the song was not replaced.
+// the file it belongs at. A copy that is damaged (or gone) changes nothing
+// and says nothing: false with `read.damaged` and `read.why`. A song that
+// could not be installed for want of memory leaves a new untitled song,
+// after "Out of Memory".
 bool recover_song(const std::string& copy, RecoveryCopy& read);
 // Removes the copy; true when it is gone.
 bool discard_recovery_copy(const std::string& copy);
@@ -124,6 +131,7 @@ class RecoveryWriter {
  private:
   // Takes over a write that has ended.
   void collect();
+  std::string free_copy_path() const;
 
   RecoverySnapshot snapshot_;
   std::future<Outcome> pending_;

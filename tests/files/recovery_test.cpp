@@ -208,8 +208,17 @@ TEST_F(RecoveryTest, TheCopyFollowsTheSongAndOnlyOthersAreLeftOver) {
   const auto all = list_recovery_copies(WhichCopies::All);
   ASSERT_EQ(all.size(), 1u);
   EXPECT_TRUE(list_recovery_copies(WhichCopies::LeftOver).empty());
+  // One that ran under this process id before a restart: its copy keeps
+  // its name, and this program's goes beside it.
   set_song_file(path("SONG.SNG"), "SONG.SNG");
   const std::string left = write_left_over_copy();
+  const auto kept = read_file(left);
+  ASSERT_TRUE(write_copy().written);
+  EXPECT_EQ(fs::path(recovery_writer().copy()).filename(), "SONG-" + std::to_string(::getpid()) + ".2.recovery");
+  EXPECT_EQ(read_file(left), kept);
+  recovery_writer().remove_copy();
+  make_untitled();
+  ASSERT_TRUE(write_copy().written);
   const auto left_over = list_recovery_copies(WhichCopies::LeftOver);
   ASSERT_EQ(left_over.size(), 1u);
   EXPECT_EQ(left_over[0].copy, left);
@@ -362,11 +371,13 @@ TEST_F(RecoveryTest, TemporariesOfProgramsThatAreGoneAreCleared) {
   ::waitpid(gone, nullptr, 0);
   const std::string dir = path("state/orvanta/recovery/");
   const std::string stale = dir + ".SONG-" + std::to_string(gone) + ".recovery.Ab12Cd";
+  const std::string stale_second = dir + ".SONG-" + std::to_string(gone) + ".2.recovery.Ab12Cd";
   const std::string live = dir + ".SONG-" + std::to_string(::getpid()) + ".recovery.Xy34Zw";
   const std::string other = dir + ".notes.txt.Ab12Cd";
-  for (const std::string& name : {stale, live, other}) write_file(name, {1, 2, 3});
+  for (const std::string& name : {stale, stale_second, live, other}) write_file(name, {1, 2, 3});
   list_recovery_copies(WhichCopies::All);
   EXPECT_FALSE(fs::exists(stale));
+  EXPECT_FALSE(fs::exists(stale_second));
   EXPECT_TRUE(fs::exists(live));
   EXPECT_TRUE(fs::exists(other));
 }

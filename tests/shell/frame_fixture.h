@@ -1,11 +1,16 @@
 // The program started in-process on the virtual backend with the test
-// clock, driven through its frame's commands and menus.
+// clock, driven through its frame's commands and menus. Its settings and
+// state (recovery copies) go to a scratch directory of the test's own.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +30,14 @@ class FrameTest : public ShellTest {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
+    std::string templ = (std::filesystem::temp_directory_path() / "orvanta-frame-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(templ.data()), nullptr);
+    scratch_ = templ;
+    for (Home& home : homes_) {
+      const char* value = std::getenv(home.variable);
+      home.saved = value ? std::optional<std::string>(value) : std::nullopt;
+      ::setenv(home.variable, scratch(home.dir).c_str(), 1);
+    }
     clock_ = std::make_unique<win::testing::TestClock>();
     install_program_starter([this](const std::string& program, const std::vector<std::string>& args) {
       started_.push_back(program + (args.empty() ? "" : " " + args.front()));
@@ -40,8 +53,17 @@ class FrameTest : public ShellTest {
     install_program_starter(nullptr);
     clock_.reset();
     setenv("ORV_SCREEN_SIZE", "1024x768", 1);
+    for (const Home& home : homes_) {
+      if (home.saved) ::setenv(home.variable, home.saved->c_str(), 1);
+      else ::unsetenv(home.variable);
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(scratch_, ignored);
     ShellTest::TearDown();
   }
+
+  // A path in the test's scratch directory.
+  std::string scratch(const std::string& name) const { return scratch_ + "/" + name; }
 
   void start(const std::string& song = "") {
     StartOptions options;
@@ -86,6 +108,15 @@ class FrameTest : public ShellTest {
   portdrv::VirtualBackend* backend_ = nullptr;
   win::HWND frame_;
   std::vector<std::string> started_;
+
+ private:
+  std::string scratch_;
+  struct Home {
+    const char* variable;
+    const char* dir;
+    std::optional<std::string> saved;
+  };
+  Home homes_[2] = {{"XDG_STATE_HOME", "state", {}}, {"XDG_CONFIG_HOME", "config", {}}};
 };
 
 }  // namespace orv::test
