@@ -15,5 +15,6 @@ bool load_song_or_midi(const std::string& path);
 int play_command(int argc, char** argv);
 int render_command(int argc, char** argv);
 int record_command(int argc, char** argv);
+int recover_command(int argc, char** argv);
 
 }  // namespace orv::tool

@@ -5,6 +5,7 @@
 //   orvanta-tool play FILE [OPTIONS]        plays it through the port driver (play_command.cpp)
 //   orvanta-tool render FILE OUT.wav        renders it through the built-in synthesizer
 //   orvanta-tool record FILE.sng --seconds N   records the driver's inputs into a song file
+//   orvanta-tool recover --list | recover FILE OUT   the recovery copies (recover_command.cpp)
 //   orvanta-tool --help | --version
 //
 // A name containing ".MID" (any case) is a Standard MIDI File.
@@ -103,6 +104,7 @@ void print_usage(std::FILE* out) {
   std::fprintf(out, "       %s play FILE [--backend NAME] [--connect [N=]PORT]... [--capture OUT.tsv]\n", program);
   std::fprintf(out, "       %s render FILE OUT.wav\n", program);
   std::fprintf(out, "       %s record FILE.sng --seconds N [--backend NAME] [--track K] [--connect-input PORT]...\n", program);
+  std::fprintf(out, "       %s recover --list | recover FILE OUT\n", program);
   std::fprintf(out, "       %s --help | --version\n", program);
 }
 
@@ -120,6 +122,7 @@ int help() {
              "  play      play a file through the port driver\n"
              "  render    render a file through the built-in synthesizer into a WAV file\n"
              "  record    record the driver's inputs into a song file\n"
+             "  recover   list the recovery copies of unsaved songs, or write one out\n"
              "\n"
              "Exit status: 0 done, 1 a file could not be read or written (or no backend\n"
              "started), 2 a wrong command line. See orvanta-tool(1).\n",
@@ -235,5 +238,6 @@ int main(int argc, char** argv) {
   if (command == "play") return orv::tool::play_command(argc, argv);
   if (command == "render") return orv::tool::render_command(argc, argv);
   if (command == "record") return orv::tool::record_command(argc, argv);
+  if (command == "recover") return orv::tool::recover_command(argc, argv);
   return usage();
 }
