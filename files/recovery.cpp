@@ -55,6 +55,9 @@ constexpr std::size_t kMostLine = 16 * 1024;
 constexpr std::uint64_t kMostSong = 256u << 20;
 // A song's name in a copy's file name is cut to this many bytes.
 constexpr std::size_t kMostStem = 60;
+// What a song file holds besides its events, but for system exclusive
+// data: the header, the conductor, meter map and bookmarks, the comments.
+constexpr std::size_t kSnapshotSlack = 128 * 1024;
 // Copies of one song name and process id that can stand side by side.
 constexpr int kMostSameNames = 100;
 
@@ -384,6 +387,10 @@ void take_recovery_snapshot(RecoverySnapshot& s) {
   MemorySink sink;
   sink.bytes.swap(s.payload);
   sink.bytes.clear();
+  // Room for the events at once, rather than growing through copies.
+  std::size_t events = 0;
+  for (const PATINFO& p : patinfo) events += p.num_events();
+  sink.bytes.reserve(events * sizeof(EVENT) + kSnapshotSlack);
   write_song(sink);
   s.song_size = sink.bytes.size();
   sink.write(comments_buffer, COMMENTS_SIZE);

@@ -22,7 +22,13 @@ inline constexpr int BTN_RECOVER = 101;
 inline constexpr int BTN_DISCARD = 102;
 inline constexpr int COPY_STATE = 103;
 // The columns of the list, in dialog units from its left edge.
-inline constexpr int LIST_TABS[] = {76, 150};
+inline constexpr int LIST_TABS[] = {100, 172};
+
+// The name is the title's, which for a song named on the command line is
+// the path as given: its last part is enough beside the path.
+std::string shown_name(const RecoveryCopy& c) {
+  return c.song_name.empty() ? "(untitled)" : c.song_name.substr(c.song_name.rfind('/') + 1);
+}
 
 struct Offer {
   std::vector<RecoveryCopy> copies;
@@ -76,8 +82,7 @@ void discard_selected(HWND dlg) {
   if (sel < 0) return;
   Offer& o = offer_of(dlg);
   const RecoveryCopy& c = o.copies[static_cast<std::size_t>(sel)];
-  const std::string name = c.song_name.empty() ? "(untitled)" : c.song_name;
-  if (message_box(dlg, "Discard the recovery copy of " + name + "? Its unsaved changes are lost.", "Orvanta",
+  if (message_box(dlg, "Discard the recovery copy of " + shown_name(c) + "? Its unsaved changes are lost.", "Orvanta",
                   MB_YESNO | MB_ICONQUESTION) != win::IDYES)
     return;
   if (!discard_recovery_copy(c.copy)) {
@@ -95,7 +100,7 @@ void discard_selected(HWND dlg) {
 }  // namespace
 
 std::string recovery_list_line(const RecoveryCopy& c) {
-  std::string name = c.song_name.empty() ? "(untitled)" : c.song_name;
+  std::string name = shown_name(c);
   if (c.damaged) name += " (damaged)";
   char when[32] = "?";
   const std::time_t t = static_cast<std::time_t>(c.written);

@@ -18,8 +18,9 @@ namespace orv {
 // Shows the dialog when there are left-over copies; nothing otherwise.
 void offer_recovery(win::HWND owner);
 
-// "SONG.SNG<tab>2024-05-01 14:03<tab>/home/me/SONG.SNG"; an untitled song
-// is "(untitled)" with no file, a damaged copy's name says "(damaged)".
+// "SONG.SNG<tab>2024-05-01 14:03<tab>/home/me/SONG.SNG": the last part of
+// the song's name; an untitled song is "(untitled)" with no file, a
+// damaged copy's name says "(damaged)".
 std::string recovery_list_line(const RecoveryCopy& copy);
 
 win::LRESULT RECOVERDLGPROC(win::HWND dlg, win::UINT msg, win::WPARAM wp, win::LPARAM lp);
