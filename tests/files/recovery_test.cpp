@@ -61,14 +61,11 @@ class RecoveryTest : public FilesTest {
  protected:
   void SetUp() override {
     FilesTest::SetUp();
-    const char* state = std::getenv("XDG_STATE_HOME");
-    saved_state_ = state ? std::optional<std::string>(state) : std::nullopt;
-    ::setenv("XDG_STATE_HOME", path("state").c_str(), 1);
+    state_.emplace("XDG_STATE_HOME", path("state"));
   }
   void TearDown() override {
     recovery_writer().remove_copy();
-    if (saved_state_) ::setenv("XDG_STATE_HOME", saved_state_->c_str(), 1);
-    else ::unsetenv("XDG_STATE_HOME");
+    state_.reset();
     FilesTest::TearDown();
   }
 
@@ -114,7 +111,7 @@ class RecoveryTest : public FilesTest {
   }
 
  private:
-  std::optional<std::string> saved_state_;
+  std::optional<ScopedEnvironment> state_;
 };
 
 // The copy goes to the private directory under the song's name and the

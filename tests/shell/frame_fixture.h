@@ -33,11 +33,8 @@ class FrameTest : public ShellTest {
     std::string templ = (std::filesystem::temp_directory_path() / "orvanta-frame-XXXXXX").string();
     ASSERT_NE(::mkdtemp(templ.data()), nullptr);
     scratch_ = templ;
-    for (Home& home : homes_) {
-      const char* value = std::getenv(home.variable);
-      home.saved = value ? std::optional<std::string>(value) : std::nullopt;
-      ::setenv(home.variable, scratch(home.dir).c_str(), 1);
-    }
+    state_home_.emplace("XDG_STATE_HOME", scratch("state"));
+    config_home_.emplace("XDG_CONFIG_HOME", scratch("config"));
     clock_ = std::make_unique<win::testing::TestClock>();
     install_program_starter([this](const std::string& program, const std::vector<std::string>& args) {
       started_.push_back(program + (args.empty() ? "" : " " + args.front()));
@@ -53,10 +50,8 @@ class FrameTest : public ShellTest {
     install_program_starter(nullptr);
     clock_.reset();
     setenv("ORV_SCREEN_SIZE", "1024x768", 1);
-    for (const Home& home : homes_) {
-      if (home.saved) ::setenv(home.variable, home.saved->c_str(), 1);
-      else ::unsetenv(home.variable);
-    }
+    state_home_.reset();
+    config_home_.reset();
     std::error_code ignored;
     std::filesystem::remove_all(scratch_, ignored);
     ShellTest::TearDown();
@@ -111,12 +106,7 @@ class FrameTest : public ShellTest {
 
  private:
   std::string scratch_;
-  struct Home {
-    const char* variable;
-    const char* dir;
-    std::optional<std::string> saved;
-  };
-  Home homes_[2] = {{"XDG_STATE_HOME", "state", {}}, {"XDG_CONFIG_HOME", "config", {}}};
+  std::optional<ScopedEnvironment> state_home_, config_home_;
 };
 
 }  // namespace orv::test
