@@ -32,6 +32,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <new>
 #include <span>
 #include <string_view>
 #include <system_error>
@@ -379,7 +380,7 @@ bool program_is_running(const ProgramIdentity& program) {
   return start == 0 || start == program.start;
 }
 
-void take_recovery_snapshot(RecoverySnapshot& s) {
+bool take_recovery_snapshot(RecoverySnapshot& s) {
   s.program = this_program();
   s.taken = static_cast<std::int64_t>(std::time(nullptr));
   s.song_name = current_song_name;
@@ -390,11 +391,16 @@ void take_recovery_snapshot(RecoverySnapshot& s) {
   // Room for the events at once, rather than growing through copies.
   std::size_t events = 0;
   for (const PATINFO& p : patinfo) events += p.num_events();
-  sink.bytes.reserve(events * sizeof(EVENT) + kSnapshotSlack);
-  write_song(sink);
+  try {
+    sink.bytes.reserve(events * sizeof(EVENT) + kSnapshotSlack);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  const bool song_written = write_song(sink);
   s.song_size = sink.bytes.size();
-  sink.write(comments_buffer, COMMENTS_SIZE);
+  const bool taken = song_written && sink.write(comments_buffer, COMMENTS_SIZE);
   s.payload.swap(sink.bytes);
+  return taken;
 }
 
 std::string recovery_copy_path(const RecoverySnapshot& s, int n) {
@@ -491,7 +497,10 @@ std::string RecoveryWriter::free_copy_path() const {
 bool RecoveryWriter::start() {
   collect();
   if (busy()) return false;
-  take_recovery_snapshot(snapshot_);
+  if (!take_recovery_snapshot(snapshot_)) {
+    last_ = Outcome{recovery_copy_path(snapshot_), {SaveStep::Write, ENOMEM}};
+    return true;
+  }
   const std::string copy = free_copy_path();
   const bool same_copy = copy == copy_ && snapshot_.song_name == copy_name_ && snapshot_.song_path == copy_path_;
   const std::uint64_t copy_checksum = copy_checksum_;

@@ -63,8 +63,9 @@ struct RecoverySnapshot {
   std::size_t song_size = 0;          // of the payload, the song file's part
 };
 
-// Fills `snapshot` from the song in memory, keeping its buffer for reuse.
-void take_recovery_snapshot(RecoverySnapshot& snapshot);
+// Fills `snapshot` from the song in memory, keeping its buffer for reuse;
+// false when there was no memory for it.
+bool take_recovery_snapshot(RecoverySnapshot& snapshot);
 // Where the copy of that song by that program goes: "STEM-PID.recovery",
 // or for n > 1 "STEM-PID.n.recovery" (the writer takes the first name no
 // other program's file has).
@@ -117,7 +118,8 @@ class RecoveryWriter {
   bool busy() const { return pending_.valid(); }
   // Takes a snapshot of the song and starts writing it; false while the
   // last write is still going on. A song the same as in the copy (content,
-  // name and path) is not written again.
+  // name and path) is not written again. A snapshot that finds no memory
+  // ends at once, as a failed write (ENOMEM).
   bool start();
   // The outcome of the last write, once, when it has ended.
   std::optional<Outcome> finished();

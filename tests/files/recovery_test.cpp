@@ -97,7 +97,7 @@ class RecoveryTest : public FilesTest {
   // A copy of the song as a program that is no longer running wrote it.
   std::string write_left_over_copy() {
     RecoverySnapshot s;
-    take_recovery_snapshot(s);
+    EXPECT_TRUE(take_recovery_snapshot(s));
     s.program.start += 1;  // our process id, but another process's start
     const std::string copy = recovery_copy_path(s);
     EXPECT_TRUE(write_recovery_copy(copy, s).ok());
@@ -278,7 +278,7 @@ TEST_F(RecoveryTest, ADamagedCopyIsRefused) {
 
   // Whole as a copy, but what it holds is no song.
   RecoverySnapshot s;
-  take_recovery_snapshot(s);
+  EXPECT_TRUE(take_recovery_snapshot(s));
   s.program.start += 1;
   s.payload.assign(s.payload.size(), 0);
   ASSERT_TRUE(write_recovery_copy(copy, s).ok());
@@ -297,7 +297,7 @@ TEST_F(RecoveryTest, APlantedLinkIsNotFollowed) {
   const std::vector<std::uint8_t> victim_bytes{'k', 'e', 'e', 'p'};
   write_file(path("victim"), victim_bytes);
   RecoverySnapshot s;
-  take_recovery_snapshot(s);
+  EXPECT_TRUE(take_recovery_snapshot(s));
   const std::string copy = recovery_copy_path(s);
   fs::create_directories(fs::path(copy).parent_path());
   fs::create_symlink(path("victim"), copy);

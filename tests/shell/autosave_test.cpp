@@ -67,7 +67,7 @@ class AutosaveTest : public FrameTest {
   // that came and went) wrote it `age` seconds ago.
   static std::string write_left_over_copy(std::int64_t age = 0) {
     RecoverySnapshot s;
-    take_recovery_snapshot(s);
+    EXPECT_TRUE(take_recovery_snapshot(s));
     const pid_t gone = ::fork();
     if (gone == 0) ::_exit(0);
     ::waitpid(gone, nullptr, 0);

@@ -32,7 +32,7 @@ void write_left_over_copy(const std::string& name, const std::string& path, std:
   using namespace orv;
   set_song_file(path, name);
   RecoverySnapshot s;
-  take_recovery_snapshot(s);
+  if (!take_recovery_snapshot(s)) return;
   const pid_t gone = ::fork();
   if (gone == 0) ::_exit(0);
   ::waitpid(gone, nullptr, 0);
