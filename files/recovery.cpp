@@ -209,6 +209,7 @@ std::optional<std::string> read_journal(std::string_view line, Journal& j) {
   if (!line.starts_with(std::string(kMagic) + " ") || check_at == std::string_view::npos)
     return "its journal line is not one of a recovery copy";
   j.prefix = line.substr(0, check_at);
+  if (j.prefix.size() <= kMagic.size()) return "its journal line has nothing but its checksum";
   if (!parse_number(line.substr(check_at + kCheckKey.size()), j.check, 16)) return "its checksum does not read";
   static constexpr std::string_view kKeys[] = {"pid", "start", "boot", "written", "song", "comments", "name", "path"};
   std::string_view rest = j.prefix.substr(kMagic.size() + 1);

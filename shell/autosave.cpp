@@ -120,7 +120,7 @@ void end_autosave() {
 
 void take_over_copy(const std::string& copy) {
   state().taken_over = copy;
-  recovery_writer().start();
+  if (interval_ms() != 0) recovery_writer().start();
 }
 
 void autosave_dialog(win::HWND owner) {

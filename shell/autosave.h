@@ -45,8 +45,8 @@ void end_autosave();
 void autosave_dialog(win::HWND owner);
 
 // After a song was taken from the left-over copy `copy`: this program
-// writes its own copy of the song at once, and `copy` goes once that copy
-// is written or the song is left.
+// writes its own copy of the song at once (unless autosave is off), and
+// `copy` goes once that copy is written or the song is left.
 void take_over_copy(const std::string& copy);
 
 }  // namespace orv

@@ -328,8 +328,9 @@ HWND start_orvanta(StartOptions options) {
   read_autosave_setting();
   if (!driver_open) post_quit_message(1);
   tile_windows();
-  // From the message loop, once the frame stands.
-  post_message(hwnd_frame, WM_OFFER_RECOVERY);
+  // From the message loop, once the frame stands; a program that is about
+  // to end keeps the copies for the next start.
+  if (driver_open) post_message(hwnd_frame, WM_OFFER_RECOVERY);
   return hwnd_frame;
 }
 
