@@ -1,5 +1,5 @@
-// A 64-bit checksum of a block of bytes: XXH64, the 64-bit xxHash, so that
-// a copy can also be checked with the xxhsum tool. It tells a damaged or
+// A 64-bit checksum of a block of bytes: XXH64, the 64-bit xxHash, giving
+// the same values as its reference implementation. It tells a damaged or
 // cut file from a whole one at several gigabytes a second; it is no
 // protection against someone who changes a file on purpose.
 #pragma once
