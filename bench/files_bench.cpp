@@ -9,11 +9,19 @@
 // which reads the whole file, converts every event and time to 480 ticks
 // per quarter note and installs the song, against a plain read() of the
 // same bytes; the target is within 2x.
+//
+// The recovery copy of the same song, as the program's writer makes it
+// (snapshot, checksum, temporary file, fsync, rename), is set against the
+// same plain writes (the copy is 1.3 KB longer, its journal line and the
+// comments); the target is 1.3x. The main thread's pause is the writer's
+// start: the snapshot taken and the writing thread started (report it; at
+// most 16 ms, a frame's time).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +30,7 @@
 
 #include "bench/fastest.h"
 #include "files/loadfile.h"
+#include "files/recovery.h"
 #include "song/host.h"
 #include "song/seq.h"
 #include "tests/files/older_song.h"
@@ -117,6 +126,33 @@ void plain_write(benchmark::State& state, bool sync) {
 void BM_PlainWrite(benchmark::State& state) { plain_write(state, false); }
 void BM_PlainWriteFsync(benchmark::State& state) { plain_write(state, true); }
 
+// Each run changes one event, so that the writer has a new song to write.
+void change_the_song() { patinfo[0].events[0].data1 ^= 1; }
+
+bool copy_written() {
+  recovery_writer().wait();
+  const auto outcome = recovery_writer().finished();
+  return outcome && outcome->written;
+}
+
+void BM_RecoveryCopy(benchmark::State& state) {
+  for (auto _ : state) {
+    change_the_song();
+    if (!recovery_writer().start() || !copy_written()) state.SkipWithError("the copy was not written");
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * song_size()));
+}
+
+void BM_RecoveryPause(benchmark::State& state) {
+  for (auto _ : state) {
+    change_the_song();
+    const bool started = recovery_writer().start();
+    state.PauseTiming();
+    if (!started || !copy_written()) state.SkipWithError("the copy was not written");
+    state.ResumeTiming();
+  }
+}
+
 void BM_LoadOlderSong(benchmark::State& state) {
   for (auto _ : state)
     if (!load_song_file(scratch().older)) state.SkipWithError("load failed");
@@ -152,13 +188,21 @@ void older_file_runs(benchmark::internal::Benchmark* b) {
 }
 BENCHMARK(BM_LoadOlderSong)->Apply(older_file_runs);
 BENCHMARK(BM_PlainReadOlder)->Apply(older_file_runs);
+BENCHMARK(BM_RecoveryCopy)->Apply(whole_file_runs);
+BENCHMARK(BM_RecoveryPause)->Apply(whole_file_runs);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  ::setenv("XDG_STATE_HOME", scratch().dir.c_str(), 1);
   build_big_song();
   write_older_song();
+  // The first copy's pause is longer: its buffer is new to the process.
+  const auto first_start = std::chrono::steady_clock::now();
+  recovery_writer().start();
+  const std::chrono::duration<double, std::milli> first_pause = std::chrono::steady_clock::now() - first_start;
+  if (!copy_written()) std::abort();
   orv::bench::FastestReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   auto ratio = [&](const char* a, const char* b) {
@@ -171,6 +215,13 @@ int main(int argc, char** argv) {
   ratio("BM_SaveSong", "BM_PlainWriteFsync");
   std::printf("\nolder song of %zu bytes (target: within 2x)\n", older_size());
   ratio("BM_LoadOlderSong", "BM_PlainReadOlder");
+  std::printf("\nrecovery copy (target: within 1.3x; main thread's pause at most 16 ms)\n");
+  ratio("BM_RecoveryCopy", "BM_PlainWrite");
+  ratio("BM_RecoveryCopy", "BM_PlainWriteFsync");
+  if (const double pause = reporter.seconds("BM_RecoveryPause"); pause > 0)
+    std::printf("main thread's pause while it writes: %.2f ms (the first copy's: %.2f ms)\n", pause * 1000,
+                first_pause.count());
+  recovery_writer().remove_copy();
   benchmark::Shutdown();
   return 0;
 }

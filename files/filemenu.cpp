@@ -8,6 +8,7 @@
 
 #include "files/loadfile.h"
 #include "files/midifile.h"
+#include "files/recovery.h"
 #include "song/comments.h"
 #include "song/host.h"
 #include "song/seq.h"
@@ -15,11 +16,13 @@
 namespace orv {
 namespace {
 
-// Writes the song, or the MIDI file, at `path`; song_changed follows.
+// Writes the song, or the MIDI file, at `path`; song_changed follows, and
+// a saved song needs its recovery copy no longer.
 bool write_file(const std::string& path) {
   const bool saved = is_midi_file_name(path) ? file_host().export_midi_file(path) != 0
                                              : save_song_file(path);
   song_changed = !saved;
+  if (saved) recovery_writer().remove_copy();
   return saved;
 }
 
@@ -79,9 +82,14 @@ bool ask_to_save() {
   return false;
 }
 
+// A song that takes on a file is another song: the copy of the one it
+// replaced goes (a merge keeps the song, and its copy).
 void song_was_replaced(const std::optional<SongFileName>& file, bool changed) {
   file_host().song_replaced();
-  if (file) set_song_file(file->path, file->name);
+  if (file) {
+    recovery_writer().remove_copy();
+    set_song_file(file->path, file->name);
+  }
   song_changed = changed;
 }
 

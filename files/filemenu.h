@@ -9,7 +9,8 @@
 // Standard MIDI File and goes to the MIDI importer or exporter.
 //
 // song_changed is cleared by New, a successful Open and a successful save,
-// and set by a failed save.
+// and set by a failed save. A successful save removes the song's recovery
+// copy (files/recovery.h).
 //
 // Whatever replaces the song in memory (New, Open of either kind, the
 // start-up file) ends in song_was_replaced, so that the title, the song
@@ -46,7 +47,8 @@ struct SongFileName {
 // After the song in memory was replaced: playback back at the song start,
 // every window redrawn and told, the transport redrawn, no undo across it;
 // the song takes on `file` (nothing: it keeps its name and path) and
-// `changed` becomes song_changed.
+// `changed` becomes song_changed. A song that takes on a file is another
+// song, so the recovery copy of the one it replaced is removed.
 void song_was_replaced(const std::optional<SongFileName>& file, bool changed);
 
 // "Save current changes?" when song_changed is set. Yes saves; true when

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <vector>
 
 #include "song/host.h"
@@ -167,13 +168,17 @@ SaveOutcome write_straight(const std::string& target, const std::function<bool(B
 
 }  // namespace
 
-SaveOutcome save_file_safely(const std::string& path, const std::function<bool(ByteSink&)>& produce) {
-  const std::string target = real_target(path);
+SaveOutcome save_file_safely(const std::string& path, const std::function<bool(ByteSink&)>& produce, SaveKind kind) {
+  const bool private_copy = kind == SaveKind::PrivateCopy;
+  const std::string target = private_copy ? path : real_target(path);
   const std::string dir = directory_of(target);
 
   struct stat old;
-  const bool replacing = ::stat(target.c_str(), &old) == 0;
-  if (replacing && S_ISDIR(old.st_mode)) return {SaveStep::Create, EISDIR};
+  const bool exists = (private_copy ? ::lstat(target.c_str(), &old) : ::stat(target.c_str(), &old)) == 0;
+  if (exists && S_ISDIR(old.st_mode)) return {SaveStep::Create, EISDIR};
+  // The file a user's save replaces keeps its mode and owner; a private
+  // copy takes neither from whatever stood in its place.
+  const bool replacing = exists && !private_copy;
   if (replacing && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return {SaveStep::Create, errno};
   if (replacing && !S_ISREG(old.st_mode)) return write_straight(target, produce);
 
@@ -185,7 +190,8 @@ SaveOutcome save_file_safely(const std::string& path, const std::function<bool(B
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return {SaveStep::Create, errno};
   temp_name = temp.data();
-  const TempOnSignal removed_on_signal(temp_name);
+  std::optional<TempOnSignal> removed_on_signal;
+  if (!private_copy) removed_on_signal.emplace(temp_name);
 
   auto give_up = [&](SaveStep step, int error) {
     ::close(fd);
@@ -203,7 +209,7 @@ SaveOutcome save_file_safely(const std::string& path, const std::function<bool(B
     static_cast<void>(owner_kept);
     ::fchmod(fd, old.st_mode & 07777);
   } else {
-    ::fchmod(fd, new_file_mode());
+    ::fchmod(fd, private_copy ? S_IRUSR | S_IWUSR : new_file_mode());
   }
   if (::close(fd) != 0) {
     const int error = errno;
@@ -217,6 +223,13 @@ SaveOutcome save_file_safely(const std::string& path, const std::function<bool(B
   }
   sync_directory(dir);
   return {};
+}
+
+std::string target_of_temporary(const std::string& name) {
+  if (name.size() < kUniqueLength + 3 || name[0] != '.' || name[name.size() - kUniqueLength - 1] != '.' ||
+      !is_unique_part(name.c_str() + name.size() - kUniqueLength))
+    return {};
+  return name.substr(1, name.size() - kUniqueLength - 2);
 }
 
 bool report_save_outcome(const SaveOutcome& saved, const std::string& path) {

@@ -14,6 +14,15 @@
 // the link stays a link. A target that is neither a regular file nor a
 // directory (a device such as /dev/null, a named pipe) has no content to
 // keep and cannot be replaced by a rename: it is written straight.
+//
+// A private copy (the recovery copies of files/recovery) is saved the same
+// way into a directory of the program's own, with three differences: the
+// path is taken as it stands, so a link planted there is replaced by the
+// new file and never followed; whatever stands there but a directory is
+// replaced, never written straight; and the file is always 0600. It may be
+// saved from a thread of its own: nothing in that save touches the
+// program's state (not the umask, not the signal handlers), so a temporary
+// left by a signal stays until files/recovery clears it away.
 #pragma once
 
 #include <functional>
@@ -32,9 +41,17 @@ struct SaveOutcome {
   bool ok() const { return failed == SaveStep::None; }
 };
 
+enum class SaveKind { UserFile, PrivateCopy };
+
 // `produce` writes the whole content into the sink; returning false (or a
 // failing sink) counts as a failed write.
-SaveOutcome save_file_safely(const std::string& path, const std::function<bool(ByteSink&)>& produce);
+SaveOutcome save_file_safely(const std::string& path, const std::function<bool(ByteSink&)>& produce,
+                             SaveKind kind = SaveKind::UserFile);
+
+// The name of the file whose save uses the temporary file called `name`
+// beside it ("SONG.SNG" for ".SONG.SNG.Ab12Cd"); empty when `name` is not
+// one of ours.
+std::string target_of_temporary(const std::string& name);
 
 // Says why a save of `path` failed: the file error box when the file could
 // not be created or put in place, "Problem writing to file. Disk may be

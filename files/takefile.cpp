@@ -21,15 +21,6 @@ namespace {
 // No folder holds this many takes of one song; past it the place is full.
 constexpr int kMostTakes = 9999;
 
-// Makes `dir` and its parents, private to the user where it is new.
-bool make_directories(const std::string& dir) {
-  for (std::size_t slash = dir.find('/', 1);; slash = dir.find('/', slash + 1)) {
-    const std::string part = dir.substr(0, slash);
-    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    if (slash == std::string::npos) return true;
-  }
-}
-
 // "STEM-takeN.EXT" in `dir` for the first N not in use; else the errno
 // that stops the search (EEXIST when every name is taken).
 std::variant<std::string, int> free_name(const std::string& dir, const std::string& stem, const std::string& ext) {
@@ -44,6 +35,14 @@ std::variant<std::string, int> free_name(const std::string& dir, const std::stri
 }
 
 }  // namespace
+
+bool make_private_directories(const std::string& dir) {
+  for (std::size_t slash = dir.find('/', 1);; slash = dir.find('/', slash + 1)) {
+    const std::string part = dir.substr(0, slash);
+    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (slash == std::string::npos) return true;
+  }
+}
 
 std::string state_directory() {
   if (const char* state = std::getenv("XDG_STATE_HOME"); state && state[0] == '/') return std::string(state) + "/orvanta";
@@ -80,7 +79,7 @@ std::string save_take_file(const std::string& song_path, std::span<const TrackIm
   SaveOutcome saved{SaveStep::Create, ENOENT};
   std::string path = places.empty() ? std::string("~/.local/state/orvanta") : places.back().dir;
   for (const Place& place : places) {
-    if (place.made_here && !make_directories(place.dir)) {
+    if (place.made_here && !make_private_directories(place.dir)) {
       saved = {SaveStep::Create, errno};
       path = place.dir;
       continue;

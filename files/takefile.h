@@ -19,6 +19,9 @@ namespace orv {
 
 // The user's state directory for Orvanta; empty when there is no home.
 std::string state_directory();
+// Makes `dir` and its parents, private to the user (0700) where they are
+// new; false, with errno set, when one cannot be made.
+bool make_private_directories(const std::string& dir);
 
 // Saves `tracks` beside the song at `song_path` (empty while untitled), or
 // else in the state directory. The file's full path; empty when no file

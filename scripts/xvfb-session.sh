@@ -1,7 +1,8 @@
 # Sourced by the picture scripts (frame-screens.sh, views-screens.sh): builds
 # the program, runs the calling script again on a virtual X display
 # (xvfb-run, 1024 x 768), and there starts Orvanta with the demo song on the
-# null backend, which keeps the pictures free of audio set-up. Afterwards
+# null backend, which keeps the pictures free of audio set-up (and with
+# settings and recovery copies of its own). Afterwards
 # the caller has $root, $out (docs/screens), $conf (a scratch directory
 # removed at exit), the program's $pid and its frame's window $win.
 # The caller's first argument is the build directory (default: build).
@@ -22,6 +23,6 @@ mkdir -p "$conf/orvanta"
 echo "backend = null" >"$conf/orvanta/portdrv.conf"
 
 cd "$build/bin/resources/demo"
-XDG_CONFIG_HOME="$conf" XDG_RUNTIME_DIR="$conf" ../../orvanta DEMO.SNG >/dev/null 2>&1 &
+XDG_CONFIG_HOME="$conf" XDG_RUNTIME_DIR="$conf" XDG_STATE_HOME="$conf/state" ../../orvanta DEMO.SNG >/dev/null 2>&1 &
 pid=$!
 win=$(xdotool search --sync --onlyvisible --name "^Orvanta - " | head -1)

@@ -18,6 +18,7 @@
 #include "platform/window/dialog.h"
 #include "platform/window/menu.h"
 #include "platform/window/window.h"
+#include "shell/autosave.h"
 #include "shell/conductdlg.h"
 #include "shell/editdlg.h"
 #include "shell/filterdlg.h"
@@ -310,6 +311,7 @@ Dispatch dispatch_command(HWND frame, int command) {
     case 608: smpte_dialog(frame); return Dispatch::Handled;
     case 609: toggle_disable_playback(); return Dispatch::Handled;
     case 610: channel_filter_dialog(frame); return Dispatch::Handled;
+    case 611: autosave_dialog(frame); return Dispatch::Handled;
     // Conductor
     case 400: toggle_tempo_dialog(frame); return Dispatch::Handled;
     case 401: meter_dialog(frame); return Dispatch::Handled;

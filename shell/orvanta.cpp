@@ -25,10 +25,12 @@
 #include "platform/window/draw.h"
 #include "platform/window/menu.h"
 #include "platform/window/window.h"
+#include "shell/autosave.h"
 #include "shell/commands.h"
 #include "shell/conductdlg.h"
 #include "shell/messages.h"
 #include "shell/midioptdlg.h"
+#include "shell/recoverdlg.h"
 #include "shell/redraw.h"
 #include "shell/registry.h"
 #include "shell/screen.h"
@@ -213,6 +215,7 @@ void frame_create(HWND hwnd) {
 
 void frame_destroy() {
   kill_timer(hwnd_frame, TIMER_REBUILD);
+  end_autosave();
   kill_timer(hwnd_frame, TIMER_NOTE);
   program_ready = false;
   port_close();
@@ -267,7 +270,10 @@ LRESULT ORVANTAWNDPROC(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       else transport_key_down(static_cast<int>(wp));
       return 0;
     case WM_TIMER:
-      if (wp == TIMER_REBUILD && !disable_playback) timer_tick();
+      if (wp == TIMER_REBUILD) {
+        if (!disable_playback) timer_tick();
+        autosave_tick();
+      }
       if (wp == TIMER_NOTE) {
         kill_timer(hwnd, TIMER_NOTE);
         note_timer_fired();
@@ -278,6 +284,7 @@ LRESULT ORVANTAWNDPROC(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_INITMENUPOPUP:
       init_menu(get_menu(hwnd));
       return def_frame_proc(hwnd, hwnd_mdi_client, msg, wp, lp);
+    case WM_OFFER_RECOVERY: offer_recovery(hwnd); return 0;
     case WM_COMMAND:
       switch (dispatch_command(hwnd, loword(wp))) {
         case Dispatch::Handled: return 0;
@@ -356,12 +363,17 @@ HWND start_orvanta(StartOptions options) {
   post_message(hwnd_trksheet, WM_COMMAND, CMD_REDRAW, 0);
 
   set_timer(hwnd_frame, TIMER_REBUILD, 100);
+  read_autosave_setting();
   // Without the driver, or with a database that exists but cannot be
   // opened, the program ends once the loop starts.
-  if (!driver_open || !database_opened) post_quit_message(1);
+  const bool starting = driver_open && database_opened;
+  if (!starting) post_quit_message(1);
   tile_windows();
   // Said over the whole frame, once it shows.
   report_backend_failures();
+  // From the message loop, once the frame stands; a program that is about
+  // to end keeps the copies for the next start.
+  if (starting) post_message(hwnd_frame, WM_OFFER_RECOVERY);
   return hwnd_frame;
 }
 

@@ -5,7 +5,9 @@
 // font and the MDI client), the port driver, the song model, the message
 // boxes and file dialogs, the transport window, the permanent editor
 // windows, the song named on the command line, playback prepared from the
-// start, the 100 ms timer, and the first tile. A driver that cannot be
+// start, the 100 ms timer (which also drives autosave), and the first tile;
+// then, from the message loop, the offer of recovery copies left over
+// (shell/recoverdlg.h). A driver that cannot be
 // opened is reported and ends the program once the loop starts.
 //
 // The frame owns the transport bar along its top and the MDI client
@@ -36,6 +38,8 @@ inline constexpr int FIRST_CHILD_ID = 2000;
 inline constexpr int WINDOW_MENU_POSITION = 6;
 inline constexpr win::UINT TIMER_REBUILD = 1;
 inline constexpr win::UINT TIMER_NOTE = 2;
+// Posted at the end of start-up: the recovery copies left over are offered.
+inline constexpr win::UINT WM_OFFER_RECOVERY = win::WM_USER + 1;
 
 struct StartOptions {
   std::string song;  // the command line's argument, if any

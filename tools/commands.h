@@ -23,5 +23,6 @@ int play_command(int argc, char** argv);
 int render_command(int argc, char** argv);
 int record_command(int argc, char** argv);
 int edit_command(int argc, char** argv);
+int recover_command(int argc, char** argv);
 
 }  // namespace orv::tool

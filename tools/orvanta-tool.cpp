@@ -7,6 +7,7 @@
 //   orvanta-tool record FILE.sng --seconds N   records the driver's inputs into a song file
 //   orvanta-tool instruments FILE.db        lists an instrument database
 //   orvanta-tool edit [--script FILE] IN OUT [COMMAND...]   edits as the menus do (edit_command.cpp)
+//   orvanta-tool recover --list | recover FILE OUT   the recovery copies (recover_command.cpp)
 //   orvanta-tool --help | --version
 //
 // A name containing ".MID" (any case) is a Standard MIDI File.
@@ -133,6 +134,7 @@ void print_usage(std::FILE* out) {
   std::fprintf(out, "       %s record FILE.sng --seconds N [--backend NAME] [--track K] [--connect-input PORT]...\n", program);
   std::fprintf(out, "       %s instruments FILE.db\n", program);
   std::fprintf(out, "       %s edit [--script FILE] IN OUT [COMMAND...]   (edit --help lists the verbs)\n", program);
+  std::fprintf(out, "       %s recover --list | recover FILE OUT\n", program);
   std::fprintf(out, "       %s --help | --version\n", program);
 }
 
@@ -152,6 +154,7 @@ int help() {
              "  record    record the driver's inputs into a song file\n"
              "  instruments  list an instrument database\n"
              "  edit      run editing commands on a song or MIDI file (edit --help lists them)\n"
+             "  recover   list the recovery copies of unsaved songs, or write one out\n"
              "\n"
              "Exit status: 0 done, 1 a file could not be read or written (or no backend\n"
              "started), 2 a wrong command line. See orvanta-tool(1).\n",
@@ -309,5 +312,6 @@ int main(int argc, char** argv) {
   if (command == "record") return orv::tool::record_command(argc, argv);
   if (command == "instruments" && argc == 3) return instruments(argv[2]);
   if (command == "edit") return orv::tool::edit_command(argc, argv);
+  if (command == "recover") return orv::tool::recover_command(argc, argv);
   return usage();
 }

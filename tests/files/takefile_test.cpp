@@ -19,9 +19,7 @@ class TakeFileTest : public FilesTest {
  protected:
   void SetUp() override {
     FilesTest::SetUp();
-    const char* state = std::getenv("XDG_STATE_HOME");
-    saved_state_ = state ? std::optional<std::string>(state) : std::nullopt;
-    ::setenv("XDG_STATE_HOME", path("state").c_str(), 1);
+    state_.emplace("XDG_STATE_HOME", path("state"));
     for (int part = 0; part < 2; ++part) {
       TrackImage t;
       t.settings = trkinfo[0];
@@ -36,14 +34,13 @@ class TakeFileTest : public FilesTest {
     }
   }
   void TearDown() override {
-    if (saved_state_) ::setenv("XDG_STATE_HOME", saved_state_->c_str(), 1);
-    else ::unsetenv("XDG_STATE_HOME");
+    state_.reset();
     FilesTest::TearDown();
   }
   std::vector<TrackImage> take;
 
  private:
-  std::optional<std::string> saved_state_;
+  std::optional<ScopedEnvironment> state_;
 };
 
 TEST_F(TakeFileTest, TakesGoBesideTheSongUnderTheFirstFreeName) {

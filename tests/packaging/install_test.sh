@@ -80,7 +80,8 @@ while [ ! -s "$work/display" ]; do
   sleep 0.1
 done
 DISPLAY=:$(cat "$work/display")
-export DISPLAY XDG_CONFIG_HOME="$conf"
+# Settings and recovery copies of the test's own.
+export DISPLAY XDG_CONFIG_HOME="$conf" XDG_STATE_HOME="$work/state"
 
 # Starts a program, waits for its window by title, presses keys in it and
 # expects it to end with the given status.

@@ -1,5 +1,6 @@
 // The program started in-process on the virtual backend with the test
-// clock, driven through its frame's commands and menus.
+// clock, driven through its frame's commands and menus. Its settings and
+// state (recovery copies) go to a scratch directory of the test's own.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -31,16 +32,14 @@ class FrameTest : public ShellTest {
   void SetUp() override {
     ShellTest::SetUp();
     // The user's configuration (setups, instrument databases, the driver's)
-    // is a private one, empty at first.
+    // and state (recovery copies) are private ones, empty at first.
     std::string templ = (std::filesystem::temp_directory_path() / "orvanta-frame-XXXXXX").string();
     ASSERT_NE(::mkdtemp(templ.data()), nullptr);
     scratch_ = templ;
-    if (const char* home = std::getenv("XDG_CONFIG_HOME")) config_home_ = home;
-    setenv("XDG_CONFIG_HOME", (scratch_ + "/config").c_str(), 1);
+    state_home_.emplace("XDG_STATE_HOME", scratch("state"));
+    config_home_.emplace("XDG_CONFIG_HOME", scratch("config"));
     // Undo files of the test's own.
-    undo_dir_ = ::testing::TempDir() + "orvanta-frame-XXXXXX";
-    ASSERT_TRUE(::mkdtemp(undo_dir_.data()));
-    set_undo_directory(undo_dir_ + "/orvanta");
+    set_undo_directory(scratch("undo/orvanta"));
     clock_ = std::make_unique<win::testing::TestClock>();
     install_program_starter([this](const std::string& program, const std::vector<std::string>& args) {
       started_.push_back(program + (args.empty() ? "" : " " + args.front()));
@@ -56,17 +55,19 @@ class FrameTest : public ShellTest {
     install_program_starter(nullptr);
     discard_undo();
     set_undo_directory("");
-    std::filesystem::remove_all(undo_dir_);
     clock_.reset();
     setenv("ORV_SCREEN_SIZE", "1024x768", 1);
-    if (config_home_) setenv("XDG_CONFIG_HOME", config_home_->c_str(), 1);
-    else unsetenv("XDG_CONFIG_HOME");
-    std::filesystem::remove_all(scratch_);
+    state_home_.reset();
+    config_home_.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(scratch_, ignored);
     ShellTest::TearDown();
   }
 
+  // A path in the test's scratch directory.
+  std::string scratch(const std::string& name) const { return scratch_ + "/" + name; }
   // A file in the user's configuration directory of the program.
-  std::string config_file(const std::string& name) const { return scratch_ + "/config/orvanta/" + name; }
+  std::string config_file(const std::string& name) const { return scratch("config/orvanta/" + name); }
 
   void start(const std::string& song = "") {
     StartOptions options;
@@ -108,12 +109,11 @@ class FrameTest : public ShellTest {
   }
 
   std::string scratch_;  // a private directory, removed after the test
-  std::optional<std::string> config_home_;
   std::unique_ptr<win::testing::TestClock> clock_;
   portdrv::VirtualBackend* backend_ = nullptr;
   win::HWND frame_;
   std::vector<std::string> started_;
-  std::string undo_dir_;
+  std::optional<ScopedEnvironment> state_home_, config_home_;
 };
 
 }  // namespace orv::test

@@ -1,9 +1,14 @@
 // orv-dialog-screens OUT_DIR: pictures of the dialogs as their procedures
 // fill them on a small song, one PNG per template, for the documentation.
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <filesystem>
 #include <string>
 #include <utility>
 
@@ -15,14 +20,37 @@
 #include "platform/window/window.h"
 #include "shell/conductdlg.h"
 #include "shell/editdlg.h"
+#include "files/loadfile.h"
+#include "files/recovery.h"
+#include "shell/autosave.h"
 #include "shell/eventdlg.h"
 #include "shell/filterdlg.h"
 #include "shell/midioptdlg.h"
+#include "shell/recoverdlg.h"
 #include "shell/trackdlg.h"
 #include "song/conduct.h"
 #include "song/storage.h"
 #include "song/seq.h"
 #include "song/timebase.h"
+
+namespace {
+
+// A recovery copy of the song in memory as a program that has ended wrote
+// it `age` seconds ago, named as the song `name` at `path`.
+void write_left_over_copy(const std::string& name, const std::string& path, std::int64_t age) {
+  using namespace orv;
+  set_song_file(path, name);
+  RecoverySnapshot s;
+  if (!take_recovery_snapshot(s)) return;
+  const pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ::waitpid(gone, nullptr, 0);
+  s.program = {gone, 0, s.program.boot};
+  s.taken -= age;
+  write_recovery_copy(recovery_copy_path(s), s);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace orv;
@@ -94,5 +122,18 @@ int main(int argc, char** argv) {
   curtime = bar_start(5);
   names = {"paste"};
   paste_dialog(win::HWND{});
+  // The offer at start, over copies in a state directory of its own: two
+  // whole, one damaged.
+  std::string state = (std::filesystem::temp_directory_path() / "orvanta-screens-XXXXXX").string();
+  if (!::mkdtemp(state.data())) return 1;
+  ::setenv("XDG_STATE_HOME", state.c_str(), 1);
+  write_left_over_copy("BALLAD.SNG", "/home/me/songs/BALLAD.SNG", 3 * 3600);
+  write_left_over_copy("", "", 600);
+  write_left_over_copy("GROOVE.SNG", "/home/me/songs/GROOVE.SNG", 60);
+  const auto copies = list_recovery_copies(WhichCopies::LeftOver);
+  if (copies.size() == 3) std::filesystem::resize_file(copies[2].copy, 20000);
+  offer_recovery(win::HWND{});
+  std::filesystem::remove_all(state);
+  autosave_dialog(win::HWND{});
   return ok ? 0 : 1;
 }

@@ -1,5 +1,7 @@
 #include "tests/song/fixture.h"
 
+#include <stdlib.h>
+
 #include "song/storage.h"
 #include "song/sysex.h"
 
@@ -29,6 +31,16 @@ void SongTest::load_track(int trk, std::initializer_list<EVENT> events, ticks_t 
 }
 
 std::vector<EVENT> SongTest::track_events(int trk) { return patinfo[trk].events; }
+
+ScopedEnvironment::ScopedEnvironment(const char* name, const std::string& value) : name_(name) {
+  if (const char* old = std::getenv(name)) saved_ = old;
+  ::setenv(name, value.c_str(), 1);
+}
+
+ScopedEnvironment::~ScopedEnvironment() {
+  if (saved_) ::setenv(name_, saved_->c_str(), 1);
+  else ::unsetenv(name_);
+}
 
 static std::uint8_t byte(int v) { return static_cast<std::uint8_t>(v); }
 

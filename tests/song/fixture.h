@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "song/host.h"
@@ -23,6 +25,20 @@ class SongTest : public ::testing::Test {
   // Replaces track `trk` with `events` followed by DATA_END at `end_time`.
   static void load_track(int trk, std::initializer_list<EVENT> events, ticks_t end_time = 0);
   static std::vector<EVENT> track_events(int trk);
+};
+
+// Sets an environment variable for its own lifetime, then puts back what
+// was there before.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const char* name, const std::string& value);
+  ~ScopedEnvironment();
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> saved_;
 };
 
 EVENT note_on(ticks_t time, int note, int velocity = 100, int channel = 0);
