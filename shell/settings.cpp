@@ -3,9 +3,9 @@
 #include <fstream>
 #include <vector>
 
+#include "files/configdir.h"
 #include "files/safesave.h"
 #include "files/takefile.h"
-#include "platform/portdrv/config.h"
 
 namespace orv {
 namespace {
@@ -33,11 +33,9 @@ std::vector<std::string> lines_of_settings() {
 
 }  // namespace
 
-// One home for the program's settings and the driver's.
-std::string settings_home() {
-  const std::string driver_config = portdrv::default_config_path();
-  return driver_config.substr(0, driver_config.rfind('/'));
-}
+// One home for the program's settings, its setups and databases and the
+// driver's configuration.
+std::string settings_home() { return user_config_dir(); }
 
 std::string settings_path() { return settings_home() + "/orvanta.conf"; }
 
