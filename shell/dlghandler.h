@@ -58,7 +58,7 @@ struct DLGCONTROL {
   std::string* text = nullptr;  // DLG_TEXT, DLG_COMBO, DLG_CONTROLLER
   int minimum = 0;              // radio: the group's first id
   int maximum = 0;              // radio: the group's last id; names: the highest index
-  int limit = 0;                // text length; 0: no limit
+  int limit = 0;                // characters the field takes (a text stores whole ones within as many bytes); 0: no limit
   std::span<const std::string> names;
 };
 
