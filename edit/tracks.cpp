@@ -57,7 +57,19 @@ bool plays_differently(TrackField field) {
   }
 }
 
-bool is_track_index(int trk) { return trk >= 0 && trk < MAXTRACKS; }
+// A track number from outside: "Out of Range." when it names no track.
+bool is_track_index(int trk) {
+  if (trk >= 0 && trk < MAXTRACKS) return true;
+  message_box(MSG_OUT_OF_RANGE);
+  return false;
+}
+
+// The source of Copy and Merge once the destination is checked; -1 after
+// the message that refuses them.
+int transfer_source(int to) {
+  const int from = single_source_track();
+  return from >= 0 && is_track_index(to) ? from : -1;
+}
 
 // A copy of `events` in which each system exclusive event has a chain of
 // its own; nothing after "Out of Memory", with no chain left behind.
@@ -173,10 +185,7 @@ int erase_tracks() { return clear_selected_tracks(false); }
 int kill_tracks() { return clear_selected_tracks(true); }
 
 int select_track_only(const TrackSelectOptions& o) {
-  if (!is_track_index(o.track)) {
-    message_box(MSG_OUT_OF_RANGE);
-    return 0;
-  }
+  if (!is_track_index(o.track)) return 0;
   select_only_track(o.track);
   route_echo();
   return 1;
@@ -189,12 +198,8 @@ int single_source_track() {
 }
 
 int copy_track(const TrackCopyOptions& o) {
-  const int from = single_source_track();
+  const int from = transfer_source(o.to);
   if (from < 0) return 0;
-  if (!is_track_index(o.to)) {
-    message_box(MSG_OUT_OF_RANGE);
-    return 0;
-  }
   if (o.to == from) return 1;
   std::optional<std::vector<EVENT>> copy = with_own_chains(patinfo[from].events);
   if (!copy) return 0;
@@ -205,12 +210,8 @@ int copy_track(const TrackCopyOptions& o) {
 }
 
 int merge_tracks(const TrackCopyOptions& o) {
-  const int from = single_source_track();
+  const int from = transfer_source(o.to);
   if (from < 0) return 0;
-  if (!is_track_index(o.to)) {
-    message_box(MSG_OUT_OF_RANGE);
-    return 0;
-  }
   const std::vector<EVENT>& source = patinfo[from].events;
   if (o.to == from || source.size() <= 1) return 1;
   if (std::uint64_t{patinfo[o.to].num_events()} + source.size() - 1 > MAXEVENTS) {

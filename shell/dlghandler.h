@@ -73,6 +73,12 @@ inline DLGCONTROL dlg_field(int id, DlgKind kind, int* value, int minimum, int m
   return c;
 }
 inline DLGCONTROL dlg_spin(int id, DlgKind kind) { return dlg_field(id, kind, nullptr, 0, 0); }
+inline DLGCONTROL dlg_text(int id, std::string* text, int limit) {
+  DLGCONTROL c = dlg_field(id, DLG_TEXT, nullptr, 0, 0);
+  c.text = text;
+  c.limit = limit;
+  return c;
+}
 inline DLGCONTROL dlg_radio(int id, int* group, int first, int last) {
   return dlg_field(id, DLG_RADIO, group, first, last);
 }

@@ -228,12 +228,7 @@ int edit_track_name(HWND owner) {
   std::string name = trk < 0 ? std::string() : std::string(track_name(trk));
   DLGDESC d;
   d.template_name = "TRKNAME";
-  DLGCONTROL field;
-  field.id = ID_NAME;
-  field.kind = DLG_TEXT;
-  field.text = &name;
-  field.limit = TRACK_NAME_CHARACTERS;
-  d.controls.push_back(field);
+  d.controls.push_back(dlg_text(ID_NAME, &name, TRACK_NAME_CHARACTERS));
   if (run_dialog(d, owner) != DLG_STORED || !set_track_name({name})) return 0;
   for (int k = 0; k < MAXTRACKS; ++k)
     if (is_track_selected(k)) track_renamed(k);
