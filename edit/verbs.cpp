@@ -9,6 +9,7 @@
 #include "edit/commands.h"
 #include "edit/filter.h"
 #include "edit/region.h"
+#include "edit/tracks.h"
 #include "edit/undo.h"
 #include "edit/words.h"
 #include "song/bookmarks.h"
@@ -317,6 +318,123 @@ ParsedCommand parse_goto(Words words) {
   return command([options](VerbOutput&) { return goto_bookmark_command(options) != 0; });
 }
 
+// ---- the track operations ---------------------------------------------------------
+
+// The values of the track verbs are read when the command runs, so that a
+// wrong one is refused as the track dialogs refuse it: "Out of Range.".
+std::optional<long long> typed_value(const std::string& text) {
+  const std::optional<long long> n = integer(text);
+  if (!n) message_box(MSG_OUT_OF_RANGE);
+  return n;
+}
+
+// A setting with a number: `name`=N, and enable=0|1 where the dialog has
+// its Enable box (with enable=0 the number is not read, as the dialog does
+// not read its field). `base` is subtracted from the number given.
+ParsedCommand parse_track_number(Words words, std::string_view verb, TrackField field, const std::string& name,
+                                 long long base = 0) {
+  const bool with_enable = has_enable(field);
+  Options o = with_enable ? Options(words, {std::string_view(name), "enable"}) : Options(words, {std::string_view(name)});
+  bool on = true;
+  if (const std::string* v = o.get("enable")) {
+    if (*v == "0" || *v == "1") on = *v == "1";
+    else o.fail("enable takes 0 or 1");
+  }
+  const std::string* value = o.get(name);
+  if (!value && on) o.fail(name + "= is needed");
+  if (!o.ok()) return wrong(std::string(verb) + ": " + o.error());
+  return command([field, on, base, text = value ? *value : std::string()](VerbOutput&) {
+    TrackSettingOptions options{field, 0, on};
+    if (on) {
+      const std::optional<long long> n = typed_value(text);
+      if (!n) return false;
+      options.value = *n - base;
+    }
+    return set_track_setting(options) != 0;
+  });
+}
+
+// A setting chosen by a word: `name`=WORD, WORD one of `choices`, the
+// value being `first` + its index.
+template <std::size_t N>
+ParsedCommand parse_track_choice(Words words, std::string_view verb, TrackField field, const std::string& name,
+                                 const std::array<std::string_view, N>& choices, int first) {
+  Options o(words, {std::string_view(name)});
+  std::optional<int> index;
+  if (const std::string* v = o.get(name)) {
+    index = index_of(choices, *v);
+    if (!index) o.fail(name + " is one of " + joined(choices));
+  } else if (o.ok()) {
+    o.fail(name + "= is needed");
+  }
+  if (!o.ok()) return wrong(std::string(verb) + ": " + o.error());
+  return command([field, value = first + *index](VerbOutput&) {
+    return set_track_setting({field, value, true}) != 0;
+  });
+}
+
+constexpr std::array<std::string_view, 2> kStatusWords = {"play", "mute"};
+constexpr std::array<std::string_view, 3> kModeWords = {"linear", "loop", "link"};
+
+// name=TEXT takes the rest of the command: its words joined by single
+// blanks (a name quoted keeps its blanks as they stand).
+ParsedCommand parse_track_name(Words words) {
+  if (words.empty() || !words.front().starts_with("name="))
+    return wrong("track-name takes name=TEXT, the name to the end of the command");
+  TrackNameOptions options;
+  options.name = words.front().substr(5);
+  for (const std::string& w : words.subspan(1)) options.name += " " + w;
+  return command([options](VerbOutput&) { return set_track_name(options) != 0; });
+}
+
+ParsedCommand parse_track_status(Words w) {
+  return parse_track_choice(w, "track-status", TrackField::Status, "status", kStatusWords, TRK_PLAY);
+}
+ParsedCommand parse_track_mode(Words w) {
+  return parse_track_choice(w, "track-mode", TrackField::Mode, "mode", kModeWords, MODE_LINEAR);
+}
+ParsedCommand parse_track_pitch(Words w) { return parse_track_number(w, "track-pitch", TrackField::Pitch, "amount"); }
+ParsedCommand parse_track_pan(Words w) { return parse_track_number(w, "track-pan", TrackField::Pan, "pan"); }
+ParsedCommand parse_track_port(Words w) { return parse_track_number(w, "track-port", TrackField::Port, "port", 1); }
+ParsedCommand parse_track_channel(Words w) {
+  return parse_track_number(w, "track-channel", TrackField::Channel, "channel");
+}
+ParsedCommand parse_track_bank(Words w) { return parse_track_number(w, "track-bank", TrackField::Bank, "bank"); }
+ParsedCommand parse_track_patch(Words w) { return parse_track_number(w, "track-patch", TrackField::Patch, "patch"); }
+ParsedCommand parse_track_volume(Words w) {
+  return parse_track_number(w, "track-volume", TrackField::Volume, "volume");
+}
+
+// One track number K, 1..64, as `name`=K, read when the command runs.
+ParsedCommand parse_track_word(Words words, std::string_view verb, const std::string& name,
+                               int (*run)(int trk)) {
+  Options o(words, {std::string_view(name)});
+  const std::string* value = o.get(name);
+  if (o.ok() && !value) o.fail(name + "= is needed");
+  if (!o.ok()) return wrong(std::string(verb) + ": " + o.error());
+  return command([run, text = *value](VerbOutput&) {
+    const std::optional<long long> k = typed_value(text);
+    if (!k) return false;
+    if (*k < 1 || *k > MAXTRACKS) {
+      message_box(MSG_OUT_OF_RANGE);
+      return false;
+    }
+    return run(static_cast<int>(*k - 1)) != 0;
+  });
+}
+
+ParsedCommand parse_track_select(Words w) {
+  return parse_track_word(w, "track-select", "track", [](int trk) { return select_track_only({trk}); });
+}
+ParsedCommand parse_copy_track(Words w) {
+  return parse_track_word(w, "copy-track", "to", [](int trk) { return copy_track({trk}); });
+}
+ParsedCommand parse_merge_tracks(Words w) {
+  return parse_track_word(w, "merge-tracks", "to", [](int trk) { return merge_tracks({trk}); });
+}
+ParsedCommand parse_erase_track(Words w) { return no_words(w, "erase-track", erase_tracks); }
+ParsedCommand parse_kill_track(Words w) { return no_words(w, "kill-track", kill_tracks); }
+
 constexpr EditVerb kVerbs[] = {
     {"select", "select LIST", "exactly these tracks selected", parse_select},
     {"current", "current K", "the current track K (none: no current track)", parse_current},
@@ -340,6 +458,26 @@ constexpr EditVerb kVerbs[] = {
      "changes bookmark I, which moves to the end", parse_bookmark_edit},
     {"bookmark-delete", "bookmark-delete index=I", "deletes bookmark I", parse_bookmark_delete},
     {"goto", "goto bookmark=NAME|index=I", "the song position becomes the bookmark's", parse_goto},
+    {"track-name", "track-name name=TEXT", "the selected tracks' name (the rest of the command)", parse_track_name},
+    {"track-status", "track-status status=play|mute", "the selected tracks' status", parse_track_status},
+    {"track-mode", "track-mode mode=linear|loop|link", "the selected tracks' mode", parse_track_mode},
+    {"track-pitch", "track-pitch amount=N", "the selected tracks' transposition, -127..127", parse_track_pitch},
+    {"track-pan", "track-pan pan=N", "the selected tracks' pan, -64..63", parse_track_pan},
+    {"track-port", "track-port port=N", "the selected tracks' output, 1..the configured outputs", parse_track_port},
+    {"track-channel", "track-channel channel=N [enable=0|1]", "the selected tracks' channel, 0..16 (enable=0: none)",
+     parse_track_channel},
+    {"track-bank", "track-bank bank=N [enable=0|1]", "the selected tracks' bank, 0..127 (enable=0: none)",
+     parse_track_bank},
+    {"track-patch", "track-patch patch=N [enable=0|1]", "the selected tracks' patch, 0..127 (enable=0: none)",
+     parse_track_patch},
+    {"track-volume", "track-volume volume=N [enable=0|1]", "the selected tracks' volume, 0..127 (enable=0: none)",
+     parse_track_volume},
+    {"track-select", "track-select track=K", "track K alone selected and current, as Track Select's OK",
+     parse_track_select},
+    {"erase-track", "erase-track", "Erase, answered Yes: the selected tracks emptied", parse_erase_track},
+    {"kill-track", "kill-track", "Kill, answered Yes: emptied and given the default settings", parse_kill_track},
+    {"copy-track", "copy-track to=K", "Copy: track K becomes a copy of the current track", parse_copy_track},
+    {"merge-tracks", "merge-tracks to=K", "Merge: the current track merged into track K", parse_merge_tracks},
 };
 
 }  // namespace

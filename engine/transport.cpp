@@ -300,6 +300,23 @@ void send_track_settings(SettingsChoice choice) {
     });
 }
 
+void send_track_value(int trk, TrackSend what) {
+  const int ch = track_channel(trk);
+  if (!port_is_open() || ch < 0) return;
+  const TRKINFO& t = trkinfo[trk];
+  const auto port = static_cast<std::uint8_t>(t.port);
+  const auto cc = static_cast<std::uint8_t>(0xB0 | ch);
+  switch (what) {
+    case TrackSend::Patch:
+      if (t.patch != 0) send_now(static_cast<std::uint8_t>(0xC0 | ch), byte(t.patch - 1), 0, port);
+      break;
+    case TrackSend::Volume:
+      if (t.vol != 0) send_now(cc, 7, byte(t.vol - 1), port);
+      break;
+    case TrackSend::Pan: send_now(cc, 10, byte(t.pan), port); break;
+  }
+}
+
 std::optional<TransportKey> transport_key_for_function(int f_number) {
   switch (f_number) {
     case 2: return TransportKey::Play;

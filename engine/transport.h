@@ -123,6 +123,13 @@ enum class SettingsChoice { ByControlsOptions, All };
 // every playing track with a channel of its own.
 void send_track_settings(SettingsChoice choice);
 
+// A setting of track `trk` the track views changed, sent at once on the
+// track's channel and port: the program change of `patch`, controller 7 of
+// `vol`, controller 10 of `pan`. Nothing when the track has no channel of
+// its own, the setting is none (0) or the driver is closed.
+enum class TrackSend { Patch, Volume, Pan };
+void send_track_value(int trk, TrackSend what);
+
 enum class TransportKey { Play, Record, Stop, Rewind, FastForward, Pause };
 // F2..F6 stand for p, r, s, w, f.
 std::optional<TransportKey> transport_key_for_function(int f_number);

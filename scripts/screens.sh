@@ -4,12 +4,13 @@
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-"$root/build"}
-cmake --build "$build" --target orv-dialog-screens orv-file-dialog-screens orv-views-screens orv-instrument-screens orv_resources
+cmake --build "$build" --target orv-dialog-screens orv-file-dialog-screens orv-views-screens orv-instrument-screens orv-track-screens orv_resources
 mkdir -p "$root/docs/screens"
 QT_QPA_PLATFORM=offscreen "$build/bin/orv-dialog-screens" "$root/docs/screens"
 QT_QPA_PLATFORM=offscreen "$build/bin/orv-file-dialog-screens" "$root/docs/screens"
 QT_QPA_PLATFORM=offscreen "$build/bin/orv-views-screens" "$root/docs/screens"
 QT_QPA_PLATFORM=offscreen "$build/bin/orv-instrument-screens" "$root/docs/screens"
+QT_QPA_PLATFORM=offscreen "$build/bin/orv-track-screens" "$root/docs/screens"
 cmake --build "$build" --target orv-pdsetup-screen
 QT_QPA_PLATFORM=offscreen "$build/bin/orv-pdsetup-screen" "$root/docs/screens"
 cmake --build "$build" --target orv-install-screens

@@ -29,10 +29,10 @@
 #include "shell/screen.h"
 #include "shell/settingscmds.h"
 #include "song/conduct.h"
-#include "song/storage.h"
 #include "song/seq.h"
 #include "views/transport.h"
 #include "views/bookmarkdlg.h"
+#include "views/trackdlgs.h"
 #include "views/notepad.h"
 
 extern char** environ;
@@ -48,7 +48,7 @@ constexpr std::array RUNNING_GREYED{100, 101, 109, 111, 200, 201, 203, 204, 205,
                                     803, 804, 805, 806, 807, 808, 607, 609, 405, 509};
 
 // Commands whose actions are not built yet.
-constexpr std::array PENDING{207, 208, 209, 210, 211, 212, 213, 216, 404, 503, 505, 506, 507};
+constexpr std::array PENDING{207, 208, 209, 210, 211, 212, 213, 216, 404};
 
 // The Edit menu's commands of the clipboard, undo, the filter and the
 // regions; reached while greyed (by their keys), they do nothing.
@@ -125,18 +125,6 @@ void kill_tempo_map_command(HWND frame) {
   kill_tempo_map();
   mark_dirty();
   post_message(hwnd_tempo, WM_COMMAND, CMD_REDRAW, make_lparam(-1, 0));
-}
-
-// Erase empties the selected tracks; Kill also gives them the default settings.
-void clear_selected_tracks(HWND frame, bool reset_settings) {
-  if (is_running() || confirm(frame) != win::IDYES) return;
-  for (int trk = 0; trk < MAXTRACKS; ++trk) {
-    if (!is_track_selected(trk)) continue;
-    clear_track(trk);
-    if (reset_settings) track_defaults(trk);
-  }
-  mark_song_changed();
-  refresh_all_views(-1);
 }
 
 // Links edits the current track alone, and only while stopped.
@@ -282,9 +270,13 @@ Dispatch dispatch_command(HWND frame, int command) {
     case 153: transport_key(TransportKey::Rewind); return Dispatch::HandledThenDefault;
     case 154: transport_key(TransportKey::FastForward); return Dispatch::HandledThenDefault;
     // Track
-    case 501: clear_selected_tracks(frame, false); return Dispatch::Handled;
-    case 502: clear_selected_tracks(frame, true); return Dispatch::Handled;
+    case 501: erase_tracks_command(frame); return Dispatch::Handled;
+    case 502: kill_tracks_command(frame); return Dispatch::Handled;
+    case 503: edit_track_status(frame); return Dispatch::Handled;
     case 504: links_command(frame); return Dispatch::Handled;
+    case 505: copy_track_command(frame); return Dispatch::Handled;
+    case 506: merge_tracks_command(frame); return Dispatch::Handled;
+    case 507: select_track_command(frame); return Dispatch::Handled;
     case 508: save_mute_map_command(frame); return Dispatch::Handled;
     case 509: load_mute_map_command(frame); return Dispatch::Handled;
     case 510: return Dispatch::HandledThenDefault;

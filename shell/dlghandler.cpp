@@ -7,6 +7,7 @@
 #include "song/host.h"
 #include "song/names.h"
 #include "song/timebase.h"
+#include "song/utf8.h"
 
 namespace orv {
 namespace {
@@ -51,6 +52,7 @@ void fill(HWND dlg, const DLGCONTROL& c) {
     case DLG_INT:
     case DLG_VELOCITY:
     case DLG_PROGRAM:
+      if (c.limit > 0) send_dlg_item_message(dlg, c.id, EM_LIMITTEXT, static_cast<WPARAM>(c.limit));
       if (c.value) set_dlg_item_int(dlg, c.id, *c.value);
       break;
     case DLG_RADIO:
@@ -110,7 +112,8 @@ bool store(HWND dlg, const DLGCONTROL& c) {
     case DLG_CONTROLLER:
       if (c.text) {
         *c.text = get_dlg_item_text(dlg, c.id);
-        if (c.limit > 0 && static_cast<int>(c.text->size()) > c.limit) c.text->resize(static_cast<std::size_t>(c.limit));
+        // The field counts characters; the text keeps whole ones within as many bytes.
+        if (c.limit > 0) c.text->resize(utf8_fit(*c.text, static_cast<std::size_t>(c.limit)));
       }
       return true;
     case DLG_INT:

@@ -58,7 +58,7 @@ struct DLGCONTROL {
   std::string* text = nullptr;  // DLG_TEXT, DLG_COMBO, DLG_CONTROLLER
   int minimum = 0;              // radio: the group's first id
   int maximum = 0;              // radio: the group's last id; names: the highest index
-  int limit = 0;                // text length; 0: no limit
+  int limit = 0;                // characters the field takes (a text stores whole ones within as many bytes); 0: no limit
   std::span<const std::string> names;
 };
 
@@ -73,6 +73,12 @@ inline DLGCONTROL dlg_field(int id, DlgKind kind, int* value, int minimum, int m
   return c;
 }
 inline DLGCONTROL dlg_spin(int id, DlgKind kind) { return dlg_field(id, kind, nullptr, 0, 0); }
+inline DLGCONTROL dlg_text(int id, std::string* text, int limit) {
+  DLGCONTROL c = dlg_field(id, DLG_TEXT, nullptr, 0, 0);
+  c.text = text;
+  c.limit = limit;
+  return c;
+}
 inline DLGCONTROL dlg_radio(int id, int* group, int first, int last) {
   return dlg_field(id, DLG_RADIO, group, first, last);
 }

@@ -21,6 +21,7 @@
 #include "edit/scope.h"
 #include "edit/undo.h"
 #include "edit/verbs.h"
+#include "platform/portdrv/config.h"
 #include "song/host.h"
 #include "tools/commands.h"
 #include "tools/file_verbs.h"
@@ -135,6 +136,9 @@ int edit_command(int argc, char** argv) {
     }
   } editing;
   if (!load_song_or_midi(names[0])) return 1;
+  // A track's port names one of the outputs the driver is configured with.
+  const portdrv::Config driver_config = portdrv::read_config(portdrv::default_config_path());
+  driver_defaults().set_parameter(PARAM_OUTPUTS, static_cast<std::int32_t>(driver_config.setup.outputs.size()));
   const UndoDirectory undo_directory;
   if (!undo_directory.made()) {
     std::fprintf(stderr, "orvanta-tool: no directory for the undo file could be made: %s\n", std::strerror(errno));

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/record.h"
 #include "files/filemenu.h"
 #include "files/instruments.h"
 #include "files/loadfile.h"
@@ -39,8 +40,8 @@ using namespace orv;
 
 const char* program = "orvanta-tool";
 
-// The messages the file code can raise, as the program's string table
-// words them.
+// The messages the file and editing code can raise, as the program's
+// string table words them.
 const char* message_text(int id) {
   switch (id) {
     case MSG_WRITE_FAILED: return "Problem writing to file. Disk may be full.";
@@ -53,6 +54,7 @@ const char* message_text(int id) {
     case MSG_HOLE_NEEDS_ONE_REGION: return "Can't delete hole when more than one region is defined";
     case MSG_OUT_OF_RANGE: return "Out of Range.";
     case MSG_INVALID_ENTRY: return "Invalid Entry.";
+    case MSG_ONE_TRACK_ONLY: return "Only one track can be selected.";
     case MSG_NOTHING_TO_PASTE: return "Nothing to Paste.";
     case MSG_SMPTE_UNSUPPORTED: return "SMPTE is not supported";
     case MSG_EXTRA_TRACKS: return "Extra tracks are being ignored";

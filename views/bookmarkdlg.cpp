@@ -137,12 +137,7 @@ int edit_bookmark_dialog(HWND owner, std::string& name, BarBeatTick& at) {
   int bar = as_int(at.bar), beat = as_int(at.beat), tick = as_int(at.tick);
   DLGDESC d;
   d.template_name = "EDITBOOKMARK";
-  DLGCONTROL name_field;
-  name_field.id = NAME_FIELD;
-  name_field.kind = DLG_TEXT;
-  name_field.text = &text;
-  name_field.limit = NAME_CHARACTERS;
-  d.controls.push_back(name_field);
+  d.controls.push_back(dlg_text(NAME_FIELD, &text, NAME_CHARACTERS));
   d.controls.push_back(dlg_field(131, DLG_INT, &bar, 1, static_cast<int>(BOOKMARK_MAX_BAR)));
   d.controls.push_back(dlg_field(132, DLG_INT, &beat, 1, as_int(beats_at_bar(at.bar))));
   d.controls.push_back(dlg_field(133, DLG_INT, &tick, 0, as_int(beat_length_at_bar(at.bar)) - 1));

@@ -8,6 +8,7 @@
 #include "platform/window/window.h"
 #include "shell/orvanta.h"
 #include "shell/registry.h"
+#include "views/trackdlgs.h"
 #include "views/trksheet_rules.h"
 
 namespace orv {
@@ -97,11 +98,6 @@ void show(HWND hwnd, SheetRedraw redraw) {
   }
 }
 
-void refresh_song_editor(int scroll_flag) {
-  if (is_window(hwnd_songedit) && !is_iconic(hwnd_songedit))
-    post_message(hwnd_songedit, WM_COMMAND, CMD_REDRAW, make_lparam(-1, scroll_flag));
-}
-
 // What follows every move of the current track.
 void show_move(HWND hwnd, SheetRedraw redraw, int scroll_flag = 0) {
   if (redraw == SheetRedraw::None) return;
@@ -158,10 +154,15 @@ void paint(HWND hwnd) {
   end_paint(hwnd, ps);
 }
 
+// Enter or a double click: the column's dialog, or the Solo column's toggle.
+void enter_column(HWND hwnd) {
+  if (!open_column_dialog(hwnd, sheet.cur_column)) show(hwnd, column_enter(sheet.cur_column));
+}
+
 void handle_key(HWND hwnd, int vk) {
   const bool shift = get_key_state(VK_SHIFT) < 0;
   switch (vk) {
-    case VK_RETURN: show(hwnd, column_enter(sheet.cur_column)); return;
+    case VK_RETURN: enter_column(hwnd); return;
     case VK_UP: show_move(hwnd, key_up(shift)); return;
     case VK_DOWN: show_move(hwnd, key_down(shift)); return;
     case VK_PRIOR: show_move(hwnd, key_page_up()); return;
@@ -297,7 +298,11 @@ LRESULT TRKSHEETWNDPROC(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       set_capture(hwnd);
       win_state.mouse_down = true;
       press_at(hwnd, point_x(lp), point_y(lp), (wp & MK_SHIFT) != 0);
-      if (msg == WM_LBUTTONDBLCLK) show(hwnd, column_enter(sheet.cur_column));
+      if (msg == WM_LBUTTONDBLCLK) {
+        // The press ends here, before a dialog takes the mouse.
+        button_up(hwnd);
+        enter_column(hwnd);
+      }
       return 0;
     case WM_MOUSEMOVE: mouse_move(hwnd, point_y(lp), (wp & MK_SHIFT) != 0); return 0;
     case WM_LBUTTONUP: button_up(hwnd); return 0;
@@ -313,6 +318,11 @@ LRESULT TRKSHEETWNDPROC(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 void refresh_trksheet() {
   if (is_window(hwnd_trksheet)) invalidate_rect(hwnd_trksheet, nullptr, false);
+}
+
+void refresh_song_editor(int scroll_flag) {
+  if (is_window(hwnd_songedit) && !is_iconic(hwnd_songedit))
+    post_message(hwnd_songedit, WM_COMMAND, CMD_REDRAW, make_lparam(-1, scroll_flag));
 }
 
 void track_renamed(int trk) {

@@ -28,6 +28,9 @@ void refresh_trksheet();
 // A track was renamed: its row is redrawn and the editors showing it
 // retitle themselves (command 2003).
 void track_renamed(int trk);
+// Asks the song editor to redraw (command 2001), unless it is minimised;
+// `scroll_flag` 1 after Home and End.
+void refresh_song_editor(int scroll_flag = 0);
 
 // The sheet's font metrics: the line height and the average character width.
 int trksheet_line_height();

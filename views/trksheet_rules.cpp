@@ -78,15 +78,9 @@ le_u16& stored_u16(TRKINFO& t, int column) {
 
 // What a changed Patch, Vol or Pan sends on the track's own channel.
 void send_value(int trk, int column) {
-  const int ch = track_channel(trk);
-  if (!port_is_open() || ch < 0) return;
-  const TRKINFO& t = trkinfo[trk];
-  const auto port = static_cast<std::uint8_t>(t.port);
-  const auto value = [](int v) { return static_cast<std::uint8_t>(v & 0x7F); };
-  const auto status = [&](int kind) { return static_cast<std::uint8_t>(kind | ch); };
-  if (column == COL_PATCH && t.patch != 0) send_now(status(0xC0), value(t.patch - 1), 0, port);
-  if (column == COL_VOL && t.vol != 0) send_now(status(0xB0), 7, value(t.vol - 1), port);
-  if (column == COL_PAN) send_now(status(0xB0), 10, value(t.pan), port);
+  if (column == COL_PATCH) send_track_value(trk, TrackSend::Patch);
+  if (column == COL_VOL) send_track_value(trk, TrackSend::Volume);
+  if (column == COL_PAN) send_track_value(trk, TrackSend::Pan);
 }
 
 bool idle_only(int column) {

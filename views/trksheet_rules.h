@@ -103,9 +103,9 @@ SheetRedraw step_column(int column, Step step, bool shift);
 // One step of a stored value of `column` (Status .. Pan; `outputs` is the
 // driver's number of outputs, for Port): the limits and cycles above.
 int stepped_value(int column, int value, Step step, bool shift, int outputs);
-// Enter (or a double click) on a column. Solo toggles the current track's
-// solo (a muted track cannot be soloed); the other columns open their
-// dialogs, which are not built yet, so they do nothing.
+// Enter (or a double click) on the Solo column toggles the current track's
+// solo (a muted track cannot be soloed); the window opens the dialogs of
+// the other columns (views/trackdlgs.h), so here they do nothing.
 SheetRedraw column_enter(int column);
 
 // ---- the mouse --------------------------------------------------------------------------------

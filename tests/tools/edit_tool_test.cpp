@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -33,7 +35,17 @@ class ToolEdit : public ToolTest {
     fs::create_directories(dir / "run");
     // The run's undo directory goes here, and must be gone afterwards.
     ::setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
+    // The driver's configuration is the test's own: one output unless a
+    // test writes another.
+    if (const char* home = std::getenv("XDG_CONFIG_HOME")) config_home_ = home;
+    ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
   }
+  void TearDown() override {
+    if (config_home_) ::setenv("XDG_CONFIG_HOME", config_home_->c_str(), 1);
+    else ::unsetenv("XDG_CONFIG_HOME");
+    ToolTest::TearDown();
+  }
+  std::optional<std::string> config_home_;
   // Runs orvanta-tool edit with `args`.
   int edit(const std::string& args) { return tool("edit " + args); }
   void script(const std::string& text) { std::ofstream(dir / "script.txt") << text; }
@@ -157,6 +169,115 @@ TEST_F(ToolEdit, SystemExclusiveCommentsAndInstrumentsFromScripts) {
   EXPECT_EQ(edit(in + " " + out + " \"sysex-insert track=1 at=1:1:0 file=" + (dir / "bad.sxd").string() + "\""), 1);
   EXPECT_NE(errors.find("line 1"), std::string::npos) << errors;
   EXPECT_FALSE(fs::exists(out));
+}
+
+// The track verbs from a script, on a driver configured with three
+// outputs: every setting as the dialogs give it, then Select, Copy, Merge
+// and Kill.
+TEST_F(ToolEdit, TrackVerbsChangeTheSelectedTracks) {
+  fs::create_directories(dir / "config" / "orvanta");
+  std::ofstream(dir / "config" / "orvanta" / "portdrv.conf") << "outputs = 3\n";
+  for (int trk : {0, 1, 2}) {
+    insert_event(trk, controller(bar(trk + 1), 7, trk), 0);
+    trkinfo[trk].chan = static_cast<std::uint16_t>(trk + 1);
+    trkinfo[trk].vol = 50;
+  }
+  EVENT dump = make_event(SYSEX, bar(2));
+  dump.set_sysex_ref(sysex_create(std::vector<std::uint8_t>{0x43, 0x10}));
+  insert_event(3, dump, 0);
+  std::strcpy(trkinfo[3].name, "Dump");
+  const std::string in = save("in.sng");
+  const std::string out = (dir / "out.sng").string();
+  script(
+      "select 1-3\n"
+      "track-patch patch=5\n"
+      "track-volume enable=0\n"
+      "track-channel channel=0\n"
+      "track-pan pan=-64\n"
+      "track-pitch amount=-12\n"
+      "track-status status=mute\n"
+      "track-mode mode=loop\n"
+      "track-port port=3\n"
+      "track-bank bank=127 enable=1\n"
+      "current 2\n"
+      "select 2\n"
+      "track-name name=Lead  Strings\n"
+      "track-select track=4\n"
+      "copy-track to=10\n"
+      "merge-tracks to=1\n"
+      "track-select track=3\n"
+      "kill-track\n");
+  ASSERT_EQ(edit("--script " + script_path() + " " + in + " " + out), 0) << errors;
+  ASSERT_TRUE(load_song_file(out));
+  for (int trk : {0, 1}) {
+    const TRKINFO& t = trkinfo[trk];
+    EXPECT_EQ(t.patch, 6);
+    EXPECT_EQ(t.vol, 0);
+    EXPECT_EQ(t.chan, 0);
+    EXPECT_EQ(t.pan, 0);
+    EXPECT_EQ(t.pitch, -12);
+    EXPECT_EQ(t.trkstatus, TRK_MUTE);
+    EXPECT_EQ(t.mode, MODE_LOOP);
+    EXPECT_EQ(t.port, 2);
+    EXPECT_EQ(t.bank, 128);
+  }
+  EXPECT_STREQ(track_name(1), "Lead Strings");
+  EXPECT_STREQ(track_name(0), "");
+  // Track 10 is a copy of track 4, named and holding the dump; track 1
+  // took the dump in with its own events.
+  EXPECT_STREQ(track_name(9), "Dump");
+  ASSERT_EQ(patinfo[9].num_events(), 2u);
+  EXPECT_EQ(sysex_bytes(patinfo[9].events[0].sysex_ref()), (std::vector<std::uint8_t>{0x43, 0x10}));
+  ASSERT_EQ(patinfo[0].num_events(), 3u);
+  EXPECT_EQ(patinfo[0].events[0], controller(bar(1), 7, 0));
+  EXPECT_TRUE(patinfo[0].events[1].is_sysex());
+  // Track 3 was killed: empty, with the default settings.
+  EXPECT_EQ(patinfo[2].num_events(), 1u);
+  EXPECT_EQ(trkinfo[2].trkstatus, TRK_PLAY);
+  EXPECT_EQ(trkinfo[2].pan, 64);
+  EXPECT_EQ(trkinfo[2].port, 0);
+}
+
+// A value the dialogs refuse fails its command (status 1, OUT not
+// written); a wrong word is refused before anything runs (status 2).
+TEST_F(ToolEdit, TrackVerbsRefuseWhatTheDialogsRefuse) {
+  // 64000 + 64002 - 1 events: one too many for a merge.
+  patinfo[5].events.assign(63999, controller(0, 1, 1));
+  patinfo[5].events.push_back(end_marker(0));
+  patinfo[6].events.assign(64001, controller(0, 1, 2));
+  patinfo[6].events.push_back(end_marker(0));
+  const std::string in = save("in.sng");
+  const std::string out = (dir / "out.sng").string();
+  struct Case {
+    std::string commands;
+    int status;
+    std::string first_error;
+  } cases[] = {
+      {"\"track-patch patch=abc\"", 1, "orvanta-tool: track-patch: Out of Range."},
+      {"\"track-patch patch=\"", 1, "orvanta-tool: track-patch: Out of Range."},
+      {"\"track-bank bank=128\"", 1, "orvanta-tool: track-bank: Out of Range."},
+      {"\"track-channel channel=17\"", 1, "orvanta-tool: track-channel: Out of Range."},
+      {"\"track-pitch amount=-128\"", 1, "orvanta-tool: track-pitch: Out of Range."},
+      {"\"track-pan pan=64\"", 1, "orvanta-tool: track-pan: Out of Range."},
+      {"\"track-port port=2\"", 1, "orvanta-tool: track-port: Out of Range."},  // one output configured
+      {"\"track-select track=65\"", 1, "orvanta-tool: track-select: Out of Range."},
+      {"\"track-name name=" + std::string(21, 'n') + "\"", 1, "orvanta-tool: track-name: A track name holds"},
+      {"\"select 1,2\" \"copy-track to=5\"", 1, "orvanta-tool: copy-track: Only one track can be selected."},
+      {"\"select 1,2\" \"merge-tracks to=5\"", 1, "orvanta-tool: merge-tracks: Only one track can be selected."},
+      {"\"current 6\" \"select 6\" \"merge-tracks to=7\"", 1, "orvanta-tool: merge-tracks: Too many events."},
+      {"\"track-status status=solo\"", 2, "orvanta-tool: command 1 \"track-status status=solo\": track-status: status is one of play, mute"},
+      {"\"track-mode\"", 2, "orvanta-tool: command 1 \"track-mode\": track-mode: mode= is needed"},
+      {"\"track-patch patch=1 speed=2\"", 2, "orvanta-tool: command 1 \"track-patch patch=1 speed=2\": track-patch: "
+                                           "unknown option \"speed=2\"; the options are patch=, enable="},
+      {"\"track-volume enable=2\"", 2, "orvanta-tool: command 1 \"track-volume enable=2\": track-volume: enable takes 0 or 1"},
+      {"\"copy-track\"", 2, "orvanta-tool: command 1 \"copy-track\": copy-track: to= is needed"},
+      {"\"erase-track now\"", 2, "orvanta-tool: command 1 \"erase-track now\": erase-track takes no words"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(edit(in + " " + out + " " + c.commands), c.status) << c.commands;
+    EXPECT_EQ(errors.substr(0, c.first_error.size()), c.first_error) << c.commands;
+    EXPECT_FALSE(fs::exists(out)) << c.commands;
+  }
 }
 
 }  // namespace
