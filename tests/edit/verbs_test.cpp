@@ -45,7 +45,7 @@ class Verbs : public EditingTest {
 TEST_F(Verbs, WrongWordsAreRefusedNamingWhatIsValid) {
   EXPECT_EQ(error("bogus"), "unknown verb \"bogus\"; the verbs are select, current, position, mark, unmark, "
                             "regions, filter, cut, copy, clear, delete, undo, paste, bookmark-add, bookmark-edit, "
-                            "bookmark-delete, goto");
+                            "bookmark-delete, goto, event-insert, event-delete");
   EXPECT_EQ(error("  ").substr(0, 7), "no verb");
   EXPECT_EQ(error("paste at=1:1:0 speed=2"), "paste: unknown option \"speed=2\"; the options are at=, merge=, repeats=");
   EXPECT_EQ(error("paste merge=1 merge=0"), "paste: option merge given twice");
