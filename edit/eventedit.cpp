@@ -59,6 +59,7 @@ int event_delete_command(const EventDeleteOptions& options) {
   }
   save_undo_with_track("Delete", options.track);
   delete_event(options.track, &track.events[options.index]);
+  mark_song_changed();  // also for the end marker, which stays
   curtime = track.events[std::min(options.index, track.num_events() - 1)].time;
   single_track_index_set = false;
   set_play_indices();

@@ -3,7 +3,6 @@
 #include <new>
 #include <string>
 
-#include "editors/evntlist_rules.h"
 #include "engine/port.h"
 #include "engine/transport.h"
 #include "platform/window/draw.h"
@@ -261,7 +260,10 @@ void key_down(HWND hwnd, EVLISTWIN& w, int vk) {
       measure_forward(1);
       position_moved(hwnd, w);
       return;
-    case VK_HOME: go_to_start(); return;
+    case VK_HOME:
+      go_to_start();
+      position_moved(hwnd, w);
+      return;
     case VK_INSERT: insert_listed_event(hwnd, w.track); return;
     case VK_DELETE: delete_selected(w); return;
     default: return;
@@ -309,11 +311,10 @@ void horizontal_scroll(HWND hwnd, EVLISTWIN& w, int code, int thumb) {
   else scroll_window(hwnd, m.dx, 0);
 }
 
-void resize(HWND hwnd, EVLISTWIN& w) {
-  const RECT client = get_client_rect(hwnd);
-  w.rows = rows_for_height(client.bottom, line_height);
+void resize(HWND hwnd, EVLISTWIN& w, int width, int height) {
+  w.rows = rows_for_height(height, line_height);
   w.hpos = 0;
-  set_scroll_range(hwnd, SB_HORZ, 0, side_range(client.right, line_width()));
+  set_scroll_range(hwnd, SB_HORZ, 0, side_range(width, line_width()));
   set_scroll_pos(hwnd, SB_HORZ, 0);
   rebuild(hwnd, w);
 }
@@ -347,7 +348,7 @@ LRESULT handle(HWND hwnd, EvListRecord& r, UINT msg, WPARAM wp, LPARAM lp) {
   EVLISTWIN& w = r.w;
   switch (msg) {
     case WM_SIZE:
-      resize(hwnd, w);
+      resize(hwnd, w, point_x(lp), point_y(lp));
       return def_mdi_child_proc(hwnd, msg, wp, lp);
     case WM_GETMINMAXINFO: reinterpret_cast<MINMAXINFO*>(lp)->min_track.y += 4 * line_height; return 0;
     case WM_PAINT: paint(hwnd, w); return 0;
@@ -401,6 +402,11 @@ LRESULT EVLISTWNDPROC(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   const LRESULT result = handle(hwnd, *r, msg, wp, lp);
   if (--r->locks == 0 && r->destroyed) delete r;
   return result;
+}
+
+const EVLISTWIN* event_list_lines(HWND hwnd) {
+  const EvListRecord* r = get_class_name(hwnd) == "EvList" ? record_of(hwnd) : nullptr;
+  return r ? &r->w : nullptr;
 }
 
 std::optional<EventKind> event_type_dialog(HWND owner) {

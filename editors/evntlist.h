@@ -27,12 +27,17 @@
 #include <optional>
 
 #include "edit/eventedit.h"
+#include "editors/evntlist_rules.h"
 #include "platform/window/defs.h"
 
 namespace orv {
 
 // The procedure of "EvList", which the window registry registers.
 win::LRESULT EVLISTWNDPROC(win::HWND hwnd, win::UINT msg, win::WPARAM wp, win::LPARAM lp);
+
+// The lines of an event list window, for tests and benchmarks; nullptr for
+// any other window.
+const EVLISTWIN* event_list_lines(win::HWND hwnd);
 
 // "EVENTTYPE": the kind of a new event, the choice kept for the next time
 // (Note the first time); nothing on Cancel.

@@ -165,8 +165,15 @@ std::optional<int> row_at(const EVLISTWIN& w, int y, int lh) {
 }
 
 std::optional<int> row_of_curevent(const EVLISTWIN& w) {
+  const PATINFO& track = patinfo[w.track];
+  const std::uint32_t index = curevent[w.track];
+  // A locate finds the first event of a tick: a selected later event of
+  // that tick stays selected.
+  const EVENT* selected = line_event(w, w.sel_row);
+  if (selected && index < track.num_events() && selected->time == curtime && track.events[index].time == curtime)
+    return w.sel_row;
   for (int row = 0; row < w.rows && row <= w.end_row; ++row)
-    if (w.row_event[row] == curevent[w.track]) return row;
+    if (w.row_event[row] == index) return row;
   return std::nullopt;
 }
 
@@ -176,7 +183,6 @@ void take_selection(const EVLISTWIN& w) {
   curtime = e->time;
   recompute_play_indices();
   curevent[w.track] = w.row_event[w.sel_row];
-  single_track_index_set = true;
   mark_dirty();
 }
 

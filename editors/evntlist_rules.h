@@ -98,12 +98,15 @@ LineMove move_up(EVLISTWIN& w);
 // and none on or below the end marker's line.
 std::optional<int> row_at(const EVLISTWIN& w, int y, int lh);
 
-// The line, up to the end marker's, that shows the track's curevent.
+// The line, up to the end marker's, that shows the track's curevent. The
+// selected line stays while its event lies at the song position and
+// curevent at the same tick: a locate gives curevent the first event of a
+// tick, which may be another line of it.
 std::optional<int> row_of_curevent(const EVLISTWIN& w);
 
 // The song position comes to the selected line's event: curtime is its
 // time, every track's play index is found again and this track's is the
-// event itself, kept by the next locate; the stream is to be rebuilt.
+// event itself; the stream is to be rebuilt.
 void take_selection(const EVLISTWIN& w);
 
 // The play indices of every track at curtime, whatever a view set before.

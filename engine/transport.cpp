@@ -427,8 +427,6 @@ void on_located(ticks_t position) {
   const bool ignore = ignore_next_locate;
   ignore_next_locate = false;
   if (ignore || disable_playback) return;
-  // A play index a view set for itself belongs to the position it set.
-  if (position != curtime) single_track_index_set = false;
   curtime = position;
   mark_dirty();
   prepare();
