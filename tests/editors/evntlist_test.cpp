@@ -470,7 +470,7 @@ TEST_F(EventListWindow, ABadControllerNameIsRefusedAndNothingIsInserted) {
   EXPECT_EQ(patinfo[1].num_events(), 35u);
 }
 
-TEST_F(EventListWindow, DeleteTakesTheNoteOffAndASaveStoresJustThat) {
+TEST_F(EventListWindow, DeleteAndInsertAndASaveStoresJustThat) {
   const std::string song = scratch_ + "/TEST.SNG";
   make_song();
   ASSERT_TRUE(save_song_file(song));
@@ -496,6 +496,19 @@ TEST_F(EventListWindow, DeleteTakesTheNoteOffAndASaveStoresJustThat) {
   key(list, win::VK_DELETE);
   EXPECT_EQ(track_events(1), expected);
   EXPECT_TRUE(undo_available());
+
+  // A program change inserted at the end marker's time, before it.
+  on("EVENTTYPE", [](HWND dlg) {
+    click(dlg, 435);
+    click(dlg, win::IDOK);
+  });
+  on("PROGCHANGE", [](HWND dlg) {
+    type_into(dlg, 100, "33");
+    click(dlg, win::IDOK);
+  });
+  key(list, win::VK_INSERT);
+  expected.insert(expected.end() - 1, make_event(0xC0, 8 * kBar, 33));
+  EXPECT_EQ(track_events(1), expected);
 
   command(102);  // File Save
   EXPECT_FALSE(song_changed);
