@@ -214,6 +214,13 @@ void position_moved(HWND hwnd, EVLISTWIN& w) {
   redraw_time_readouts();
 }
 
+// Page Up and Page Down: to the start of the measure before or after.
+void page(HWND hwnd, EVLISTWIN& w, int measures) {
+  if (measures < 0) measure_back(-measures);
+  else measure_forward(measures);
+  position_moved(hwnd, w);
+}
+
 // ---- editing ----------------------------------------------------------------------------------------
 
 void edit_selected(HWND hwnd, const EVLISTWIN& w) {
@@ -252,14 +259,8 @@ void key_down(HWND hwnd, EVLISTWIN& w, int vk) {
     case VK_RETURN: edit_selected(hwnd, w); return;
     case VK_DOWN: step(hwnd, w, move_down(w)); return;
     case VK_UP: step(hwnd, w, move_up(w)); return;
-    case VK_PRIOR:
-      measure_back(1);
-      position_moved(hwnd, w);
-      return;
-    case VK_NEXT:
-      measure_forward(1);
-      position_moved(hwnd, w);
-      return;
+    case VK_PRIOR: page(hwnd, w, -1); return;
+    case VK_NEXT: page(hwnd, w, 1); return;
     case VK_HOME:
       go_to_start();
       position_moved(hwnd, w);
@@ -275,14 +276,8 @@ void vertical_scroll(HWND hwnd, EVLISTWIN& w, int code, int thumb) {
   switch (code) {
     case SB_LINEUP: step(hwnd, w, move_up(w)); return;
     case SB_LINEDOWN: step(hwnd, w, move_down(w)); return;
-    case SB_PAGEUP:
-      measure_back(1);
-      position_moved(hwnd, w);
-      return;
-    case SB_PAGEDOWN:
-      measure_forward(1);
-      position_moved(hwnd, w);
-      return;
+    case SB_PAGEUP: page(hwnd, w, -1); return;
+    case SB_PAGEDOWN: page(hwnd, w, 1); return;
     case SB_THUMBPOSITION:
       curtime = time_of_scroll_units(thumb);
       mark_dirty();

@@ -117,6 +117,13 @@ class EventListWindow : public FrameTest {
       for (int x = char_width; x < 40 * char_width; x += 2) out.push_back(t::pixel(list, x, line_top(row) + y));
     return out;
   }
+  // The kind Insert's "Event Type" is to take.
+  void choose_type(int button) {
+    on("EVENTTYPE", [button](HWND dlg) {
+      click(dlg, button);
+      click(dlg, win::IDOK);
+    });
+  }
   void play() {
     transport_key(TransportKey::Play);
     t::pump();
@@ -413,10 +420,7 @@ TEST_F(EventListWindow, InsertOffersEveryKindWithItsTemplateAtTheSongPosition) {
   EXPECT_FALSE(undo_available()) << "only a note takes an undo point";
 
   // A note: undo "Insert"; its note-off a quarter note later.
-  on("EVENTTYPE", [](HWND dlg) {
-    click(dlg, 430);
-    click(dlg, win::IDOK);
-  });
+  choose_type(430);
   on("NOTE", [](HWND dlg) {
     EXPECT_EQ(win::get_dlg_item_text(dlg, 229), "C3");
     EXPECT_EQ(win::get_dlg_item_text(dlg, 197), "64");
@@ -429,10 +433,7 @@ TEST_F(EventListWindow, InsertOffersEveryKindWithItsTemplateAtTheSongPosition) {
   EXPECT_EQ(undo_menu_name(), "Insert");
 
   // System exclusive: a fresh block, freed again on Cancel.
-  on("EVENTTYPE", [](HWND dlg) {
-    click(dlg, 436);
-    click(dlg, win::IDOK);
-  });
+  choose_type(436);
   on("SYSEXEDIT", [](HWND dlg) {
     EXPECT_GE(sysex_blocks_in_use(), 1u);
     click(dlg, win::IDCANCEL);
@@ -457,10 +458,7 @@ TEST_F(EventListWindow, InsertOffersEveryKindWithItsTemplateAtTheSongPosition) {
 TEST_F(EventListWindow, ABadControllerNameIsRefusedAndNothingIsInserted) {
   start_with_song();
   const HWND list = open_list(4);
-  on("EVENTTYPE", [](HWND dlg) {
-    click(dlg, 434);
-    click(dlg, win::IDOK);
-  });
+  choose_type(434);
   on("CONTCHANGE", [](HWND dlg) {
     type_into(dlg, 383, "VOL");
     click(dlg, win::IDOK);
@@ -498,10 +496,7 @@ TEST_F(EventListWindow, DeleteAndInsertAndASaveStoresJustThat) {
   EXPECT_TRUE(undo_available());
 
   // A program change inserted at the end marker's time, before it.
-  on("EVENTTYPE", [](HWND dlg) {
-    click(dlg, 435);
-    click(dlg, win::IDOK);
-  });
+  choose_type(435);
   on("PROGCHANGE", [](HWND dlg) {
     type_into(dlg, 100, "33");
     click(dlg, win::IDOK);
