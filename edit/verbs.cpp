@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "edit/commands.h"
+#include "edit/eventedit.h"
 #include "edit/filter.h"
 #include "edit/region.h"
 #include "edit/tracks.h"
@@ -435,6 +436,53 @@ ParsedCommand parse_merge_tracks(Words w) {
 ParsedCommand parse_erase_track(Words w) { return no_words(w, "erase-track", erase_tracks); }
 ParsedCommand parse_kill_track(Words w) { return no_words(w, "kill-track", kill_tracks); }
 
+// The kinds event-insert takes, in the Event Type dialog's order; a system
+// exclusive message comes from a file through sysex-insert.
+constexpr std::array<std::string_view, EVENT_KIND_COUNT - 1> kEventKindWords = {
+    "note", "aftertouch", "keyaftertouch", "pitchbend", "control", "program"};
+
+ParsedCommand parse_event_insert(Words words) {
+  Options o(words, {"track", "kind", "at", "channel", "data1", "data2", "length"});
+  const std::optional<int> track = track_option(o);
+  std::optional<EventKind> kind;
+  if (const std::string* v = o.get("kind")) {
+    if (const auto k = index_of(kEventKindWords, *v)) kind = static_cast<EventKind>(*k);
+    else o.fail("kind is one of " + joined(kEventKindWords));
+  } else {
+    o.fail("kind= is needed");
+  }
+  const std::optional<BarBeatTick> at = at_word(o);
+  const auto channel = o.number("channel", 1, 16, "channel takes a channel 1..16");
+  const auto data1 = o.number("data1", 0, 127, "data1 takes a number 0..127");
+  const auto data2 = o.number("data2", 0, 127, "data2 takes a number 0..127");
+  const auto length = o.number("length", 0, MAX_TICKS, "length takes a number of ticks");
+  if (o.ok() && kind == EventKind::Note && data2 == 0) o.fail("data2 of a note is its velocity 1..127");
+  if (o.ok() && length && kind != EventKind::Note) o.fail("length= is for notes only");
+  if (!o.ok()) return wrong("event-insert: " + o.error());
+  return command([=](VerbOutput&) {
+    if (at && !is_valid_position(*at)) {
+      message_box(MSG_OUT_OF_RANGE);
+      return false;
+    }
+    EventInsertOptions options;
+    options.track = *track;
+    options.event = event_template(*kind, at ? bbt_to_time(*at) : curtime);
+    if (channel) options.event.status = static_cast<std::uint8_t>(options.event.kind() | (*channel - 1));
+    if (data1) options.event.data1 = static_cast<std::uint8_t>(*data1);
+    if (data2) options.event.data2 = static_cast<std::uint8_t>(*data2);
+    options.duration = length ? static_cast<ticks_t>(*length) : template_duration(*kind);
+    return event_insert_command(options) != 0;
+  });
+}
+
+ParsedCommand parse_event_delete(Words words) {
+  Options o(words, {"track", "event"});
+  EventDeleteOptions options;
+  track_and_event(o, options.track, options.index);
+  if (!o.ok()) return wrong("event-delete: " + o.error());
+  return command([options](VerbOutput&) { return event_delete_command(options) != 0; });
+}
+
 constexpr EditVerb kVerbs[] = {
     {"select", "select LIST", "exactly these tracks selected", parse_select},
     {"current", "current K", "the current track K (none: no current track)", parse_current},
@@ -478,6 +526,11 @@ constexpr EditVerb kVerbs[] = {
     {"kill-track", "kill-track", "Kill, answered Yes: emptied and given the default settings", parse_kill_track},
     {"copy-track", "copy-track to=K", "Copy: track K becomes a copy of the current track", parse_copy_track},
     {"merge-tracks", "merge-tracks to=K", "Merge: the current track merged into track K", parse_merge_tracks},
+    {"event-insert",
+     "event-insert track=K kind=KIND [at=BAR:BEAT:TICK] [channel=C] [data1=N] [data2=N] [length=TICKS]",
+     "a new event from its kind's template, as the event list's Insert", parse_event_insert},
+    {"event-delete", "event-delete track=K event=I", "deletes event I (a note with its note-off)",
+     parse_event_delete},
 };
 
 }  // namespace

@@ -93,4 +93,20 @@ std::optional<long long> Options::number(const std::string& name, long long from
   return n && *n >= from && *n <= to ? n : std::nullopt;
 }
 
+std::optional<int> track_option(Options& o) {
+  const auto k = o.number("track", 1, MAXTRACKS, "track takes a track number 1..64");
+  if (!o.get("track")) o.fail("track= is needed");
+  return k ? std::optional<int>(static_cast<int>(*k - 1)) : std::nullopt;
+}
+
+bool track_and_event(Options& o, int& track, std::uint32_t& event) {
+  const auto k = o.number("track", 1, MAXTRACKS, "track takes a track number 1..64");
+  const auto i = o.number("event", 0, MAXEVENTS - 1, "event takes an event index 0..127999");
+  if (o.ok() && (!k || !i)) o.fail("track= and event= are needed");
+  if (!k || !i) return false;
+  track = static_cast<int>(*k - 1);
+  event = static_cast<std::uint32_t>(*i);
+  return true;
+}
+
 }  // namespace orv

@@ -56,6 +56,12 @@ class Options {
   std::string error_;
 };
 
+// track=K, needed: the tool's track 1..64 as 0..63.
+std::optional<int> track_option(Options& o);
+// track=K and event=I (0-based, as orvanta-tool dump counts events), both
+// needed; false when either is missing or wrong.
+bool track_and_event(Options& o, int& track, std::uint32_t& event);
+
 inline ParsedCommand wrong(std::string error) { return {{}, std::move(error)}; }
 inline ParsedCommand command(VerbCommand run) { return {std::move(run), {}}; }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "edit/eventedit.h"
 #include "shell/dlghandler.h"
 #include "shell/redraw.h"
 #include "song/storage.h"
@@ -191,14 +192,13 @@ int edit_event_dialog(win::HWND owner, int trk, std::uint32_t index) {
 
 int insert_note_dialog(win::HWND owner, int trk) {
   if (trk < 0 || trk >= MAXTRACKS) return 0;
-  const EVENT e = make_event(0x90, curtime, 60, 64);
-  EventFields f = fields_of(e, seqinfo.resolution);
+  const EVENT e = event_template(EventKind::Note, curtime);
+  EventFields f = fields_of(e, static_cast<std::int32_t>(template_duration(EventKind::Note)));
   const DLGDESC desc = describe(e.kind(), f, e.time);
   if (run_dialog(desc, owner) != DLG_STORED) return 0;
   EVENT note = e;
   event_of(f, note);
-  song_events().save_undo("Insert");
-  if (!insert_event(trk, note, duration_of(f))) return 0;
+  if (!event_insert_command({trk, note, duration_of(f)})) return 0;
   redraw_views(trk);
   return 1;
 }
@@ -209,7 +209,7 @@ int insert_event_dialog(win::HWND owner, int trk, const EVENT& e) {
   const DLGDESC desc = describe(e.kind(), f, e.time);
   if (run_dialog(desc, owner) != DLG_STORED) return 0;
   EVENT inserted = e;
-  if (!event_of(f, inserted) || !insert_event(trk, inserted, 0)) return 0;
+  if (!event_of(f, inserted) || !event_insert_command({trk, inserted, 0})) return 0;
   redraw_views();
   return 1;
 }

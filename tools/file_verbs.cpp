@@ -11,22 +11,10 @@
 namespace orv::tool {
 namespace {
 
-// track=K (1..64 as the tool numbers tracks) and event=I (0-based, as dump
-// prints them), both needed.
-bool read_track_event(Options& o, int& track, std::uint32_t& event) {
-  const auto k = o.number("track", 1, MAXTRACKS, "track takes a track number 1..64");
-  const auto i = o.number("event", 0, MAXEVENTS - 1, "event takes an event index 0..127999");
-  if (o.ok() && (!k || !i)) o.fail("track= and event= are needed");
-  if (!k || !i) return false;
-  track = static_cast<int>(*k - 1);
-  event = static_cast<std::uint32_t>(*i);
-  return true;
-}
-
 ParsedCommand parse_sysex_file(Words words, const char* verb, int (*run)(const SysexFileOptions&)) {
   Options o(words, {"track", "event", "file"});
   SysexFileOptions options;
-  read_track_event(o, options.track, options.event);
+  track_and_event(o, options.track, options.event);
   if (const std::string* v = o.get("file")) options.file = *v;
   else o.fail("file= is needed");
   if (!o.ok()) return wrong(std::string(verb) + ": " + o.error());
@@ -39,8 +27,7 @@ ParsedCommand parse_sysex_import(Words w) { return parse_sysex_file(w, "sysex-im
 ParsedCommand parse_sysex_insert(Words words) {
   Options o(words, {"track", "at", "file"});
   SysexInsertOptions options;
-  if (const auto k = o.number("track", 1, MAXTRACKS, "track takes a track number 1..64")) options.track = static_cast<int>(*k - 1);
-  else if (!o.get("track")) o.fail("track= is needed");
+  if (const auto k = track_option(o)) options.track = *k;
   const std::string* at = o.get("at");
   const std::optional<PositionWord> position = at ? position_word(*at) : std::nullopt;
   if (!position || position->song_end) o.fail("at takes a position BAR:BEAT:TICK");

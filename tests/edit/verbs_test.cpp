@@ -47,7 +47,7 @@ TEST_F(Verbs, WrongWordsAreRefusedNamingWhatIsValid) {
                             "regions, filter, cut, copy, clear, delete, undo, paste, bookmark-add, bookmark-edit, "
                             "bookmark-delete, goto, track-name, track-status, track-mode, track-pitch, track-pan, "
                             "track-port, track-channel, track-bank, track-patch, track-volume, track-select, "
-                            "erase-track, kill-track, copy-track, merge-tracks");
+                            "erase-track, kill-track, copy-track, merge-tracks, event-insert, event-delete");
   EXPECT_EQ(error("  ").substr(0, 7), "no verb");
   EXPECT_EQ(error("paste at=1:1:0 speed=2"), "paste: unknown option \"speed=2\"; the options are at=, merge=, repeats=");
   EXPECT_EQ(error("paste merge=1 merge=0"), "paste: option merge given twice");
