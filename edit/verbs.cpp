@@ -9,6 +9,7 @@
 #include "edit/commands.h"
 #include "edit/filter.h"
 #include "edit/region.h"
+#include "edit/tap.h"
 #include "edit/undo.h"
 #include "edit/words.h"
 #include "song/bookmarks.h"
@@ -317,6 +318,25 @@ ParsedCommand parse_goto(Words words) {
   return command([options](VerbOutput&) { return goto_bookmark_command(options) != 0; });
 }
 
+// Numbers out of range reach tap_tempo, which refuses them as the dialog
+// does ("Out of Range."); only words that are no number are wrong here.
+ParsedCommand parse_tap_tempo(Words words) {
+  Options o(words, {"track", "beat"});
+  TapTempoOptions options;
+  options.track = tap_track_preset(1);
+  const auto whole = [&o](const std::string& name, int& value, const char* what) {
+    const std::string* v = o.get(name);
+    if (!v) return;
+    const std::optional<long long> n = integer(*v);
+    if (!n) o.fail(what);
+    else value = *n >= -1000000 && *n <= 1000000 ? static_cast<int>(*n) : 0;
+  };
+  whole("track", options.track, "track takes a track number 1..64");
+  whole("beat", options.beat, "beat takes 1, 2, 4, 8, 16 or 32");
+  if (!o.ok()) return wrong("tap-tempo: " + o.error());
+  return command([options](VerbOutput&) { return tap_tempo(options) != 0; });
+}
+
 constexpr EditVerb kVerbs[] = {
     {"select", "select LIST", "exactly these tracks selected", parse_select},
     {"current", "current K", "the current track K (none: no current track)", parse_current},
@@ -340,6 +360,8 @@ constexpr EditVerb kVerbs[] = {
      "changes bookmark I, which moves to the end", parse_bookmark_edit},
     {"bookmark-delete", "bookmark-delete index=I", "deletes bookmark I", parse_bookmark_delete},
     {"goto", "goto bookmark=NAME|index=I", "the song position becomes the bookmark's", parse_goto},
+    {"tap-tempo", "tap-tempo [track=K] [beat=B]", "Tap Tempo: the taps of track K become beats of 1/B notes",
+     parse_tap_tempo},
 };
 
 }  // namespace
