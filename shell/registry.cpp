@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "editors/faders.h"
 #include "platform/window/draw.h"
 #include "platform/window/window.h"
 #include "shell/messages.h"
@@ -134,6 +135,14 @@ LRESULT EDITORWNDPROC(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   }
 }
 
+// The procedure of each kind; the kinds not built yet share EDITORWNDPROC.
+WNDPROC kind_proc(int kind) {
+  switch (kind) {
+    case KIND_FADERS: return FADERSWNDPROC;
+    default: return EDITORWNDPROC;
+  }
+}
+
 bool register_one(const std::string& name, WNDPROC proc, UINT style, const std::string& icon, int extra) {
   if (class_exists(name)) return true;
   WNDCLASS wc;
@@ -169,7 +178,7 @@ bool register_editor_classes() {
   bool ok = register_one("TrkSheet", TRKSHEETWNDPROC, CS_DBLCLKS, "trksheet", 0) &&
             register_one("SongEdit", EDITORWNDPROC, CS_DBLCLKS, "songedit", 0) &&
             register_one("Tempo", EDITORWNDPROC, 0, "tempo", 0);
-  for (const KindInfo& k : KINDS) ok = ok && register_one(k.class_name, EDITORWNDPROC, k.style, k.icon, 2);
+  for (const KindInfo& k : KINDS) ok = ok && register_one(k.class_name, kind_proc(k.kind), k.style, k.icon, 2);
   return ok;
 }
 
