@@ -66,19 +66,34 @@ void focus_next(HWND control, bool backwards) {
   set_focus(order[static_cast<std::size_t>((i + (backwards ? n - 1 : 1)) % n)]);
 }
 
-bool is_fader(HWND control) {
-  const FaderWindow* f = record_of(get_parent(control));
-  return f && std::find(f->fader_wnd.begin(), f->fader_wnd.end(), control) != f->fader_wnd.end();
+// Where fader i's channel number stands; the focused fader's is framed.
+RECT label_box(const FaderWindow& f, int i) {
+  const int x = fader_x(f, i);
+  return {x - 2, label_y() - 1, x + 2 * char_width + 2, label_y() + line_height + 1};
 }
 
-// Tab moves round the controls; on a fader, the transport keys work.
+int fader_index(const FaderWindow& f, HWND control) {
+  const auto it = std::find(f.fader_wnd.begin(), f.fader_wnd.end(), control);
+  return it == f.fader_wnd.end() ? -1 : static_cast<int>(it - f.fader_wnd.begin());
+}
+
+// Tab moves round the controls; on a fader, the transport keys work, and
+// its channel number shows that it has the focus.
 LRESULT FADERCONTROLPROC(HWND control, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_SETFOCUS || msg == WM_KILLFOCUS) {
+    const HWND parent = get_parent(control);
+    if (const FaderWindow* f = record_of(parent); f && fader_index(*f, control) >= 0) {
+      const RECT box = label_box(*f, fader_index(*f, control));
+      invalidate_rect(parent, &box, true);
+    }
+  }
   if (msg == WM_KEYDOWN && wp == VK_TAB) {
     focus_next(control, get_key_state(VK_SHIFT) < 0);
     return 0;
   }
   if (msg == WM_CHAR && wp == '\t') return 0;
-  if (msg == WM_KEYDOWN && is_fader(control) && transport_key_down(static_cast<int>(wp))) return 0;
+  const FaderWindow* f = record_of(get_parent(control));
+  if (msg == WM_KEYDOWN && f && fader_index(*f, control) >= 0 && transport_key_down(static_cast<int>(wp))) return 0;
   return call_window_proc(control_proc, control, msg, wp, lp);
 }
 
@@ -156,7 +171,10 @@ void paint(HWND hwnd, FaderWindow& f) {
   PAINTSTRUCT ps;
   const HDC dc = begin_paint(hwnd, ps);
   prepare_dc(dc);
-  for (int i = 0; i < NUM_FADERS; ++i) text_out(dc, fader_x(f, i), label_y(), std::to_string(i + 1));
+  for (int i = 0; i < NUM_FADERS; ++i) {
+    text_out(dc, fader_x(f, i), label_y(), std::to_string(i + 1));
+    if (get_focus() == f.fader_wnd[i]) draw_focus_rect(dc, label_box(f, i));
+  }
   f.record.shown_pos.fill(FADER_UNSHOWN);
   redraw_values(dc, f);
   end_paint(hwnd, ps);
@@ -175,9 +193,8 @@ FaderScroll fader_scroll(int code) {
 }
 
 void fader_moved(HWND hwnd, FaderWindow& f, HWND control, int code, int thumb) {
-  const auto it = std::find(f.fader_wnd.begin(), f.fader_wnd.end(), control);
-  if (it == f.fader_wnd.end()) return;
-  const int i = static_cast<int>(it - f.fader_wnd.begin());
+  const int i = fader_index(f, control);
+  if (i < 0) return;
   const int p = fader_position_after(get_scroll_pos(control, SB_CTL), fader_scroll(code), thumb);
   move_fader(f.record, i, p);
   redraw_values(hwnd, f);
