@@ -45,8 +45,9 @@ int fader_top() { return 3 * line_height + line_height / 2; }
 int label_y() { return 2 * line_height + line_height / 2; }
 int layout_width() { return kLayoutColumns * char_width; }
 
-// The procedure of the controls before they were subclassed (the layer's own).
-WNDPROC control_proc = nullptr;
+// The procedures of the controls before they were subclassed (the layer's own).
+WNDPROC scroll_bar_proc = nullptr;
+WNDPROC combo_box_proc = nullptr;
 
 // The controls in Tab order: the two boxes, then the faders.
 std::array<HWND, NUM_FADERS + 2> tab_order(const FaderWindow& f) {
@@ -94,12 +95,13 @@ LRESULT FADERCONTROLPROC(HWND control, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_CHAR && wp == '\t') return 0;
   const FaderWindow* f = record_of(get_parent(control));
   if (msg == WM_KEYDOWN && f && fader_index(*f, control) >= 0 && transport_key_down(static_cast<int>(wp))) return 0;
-  return call_window_proc(control_proc, control, msg, wp, lp);
+  const bool scroll_bar = get_class_name(control) == "ScrollBar";
+  return call_window_proc(scroll_bar ? scroll_bar_proc : combo_box_proc, control, msg, wp, lp);
 }
 
 HWND make_control(HWND parent, const char* cls, UINT style, int id) {
   const HWND c = create_window(cls, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | style, 0, 0, 0, 0, parent, id);
-  control_proc = set_window_proc(c, FADERCONTROLPROC);
+  (std::string(cls) == "ScrollBar" ? scroll_bar_proc : combo_box_proc) = set_window_proc(c, FADERCONTROLPROC);
   return c;
 }
 
