@@ -320,21 +320,25 @@ ParsedCommand parse_goto(Words words) {
 
 // Numbers out of range reach tap_tempo, which refuses them as the dialog
 // does ("Out of Range."); only words that are no number are wrong here.
+// Without track= the track is the current one when the command runs.
 ParsedCommand parse_tap_tempo(Words words) {
   Options o(words, {"track", "beat"});
-  TapTempoOptions options;
-  options.track = tap_track_preset(1);
-  const auto whole = [&o](const std::string& name, int& value, const char* what) {
+  const auto whole = [&o](const std::string& name, const char* what) -> std::optional<int> {
     const std::string* v = o.get(name);
-    if (!v) return;
+    if (!v) return std::nullopt;
     const std::optional<long long> n = integer(*v);
     if (!n) o.fail(what);
-    else value = *n >= -1000000 && *n <= 1000000 ? static_cast<int>(*n) : 0;
+    return n && *n >= -1000000 && *n <= 1000000 ? static_cast<int>(*n) : 0;
   };
-  whole("track", options.track, "track takes a track number 1..64");
-  whole("beat", options.beat, "beat takes 1, 2, 4, 8, 16 or 32");
+  const std::optional<int> track = whole("track", "track takes a track number 1..64");
+  const std::optional<int> beat = whole("beat", "beat takes 1, 2, 4, 8, 16 or 32");
   if (!o.ok()) return wrong("tap-tempo: " + o.error());
-  return command([options](VerbOutput&) { return tap_tempo(options) != 0; });
+  return command([track, beat](VerbOutput&) {
+    TapTempoOptions options;
+    options.track = track.value_or(tap_track_preset(1));
+    options.beat = beat.value_or(options.beat);
+    return tap_tempo(options) != 0;
+  });
 }
 
 constexpr EditVerb kVerbs[] = {

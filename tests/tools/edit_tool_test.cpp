@@ -113,8 +113,9 @@ TEST_F(ToolEdit, TapTempoTurnsTapsIntoTempoAndRefusesBadInput) {
     EXPECT_EQ(errors.substr(0, errors.find('\n')), message);
     EXPECT_FALSE(fs::exists(out));
   }
-  // floor(120 x 480 / 320) = 180 from tick 0; 200 -> 200 x 1.5 = 300.
-  ASSERT_EQ(edit(in + " " + out + " \"tap-tempo track=2\""), 0) << errors;
+  // floor(120 x 480 / 320) = 180 from tick 0; 200 -> 200 x 1.5 = 300. The
+  // track is the current one when the command runs.
+  ASSERT_EQ(edit(in + " " + out + " \"current 2\" tap-tempo"), 0) << errors;
   ASSERT_TRUE(load_song_file(out));
   EXPECT_EQ(seqinfo.tempo, 180);
   EXPECT_EQ(events(0).front(), controller(300, 7, 1));
