@@ -178,6 +178,11 @@ void install_undo_image(UndoImage& image) {
     trkinfo[k] = image.trkinfo[k];
   }
   conductor_replace(image.conductor);
+  // The song's tempo is its start tempo (the first tempo point), as a song
+  // file keeps both.
+  const COND* const end = conductor() + num_cond;
+  const COND* start = std::find_if(conductor(), end, [](const COND& c) { return c.kind == COND_TEMPO; });
+  if (start != end) set_tempo(start->value);
   set_play_indices();
   mark_song_changed();
 }

@@ -11,6 +11,7 @@
 #include "edit/filter.h"
 #include "edit/region.h"
 #include "edit/tracks.h"
+#include "edit/tap.h"
 #include "edit/undo.h"
 #include "edit/words.h"
 #include "song/bookmarks.h"
@@ -483,6 +484,29 @@ ParsedCommand parse_event_delete(Words words) {
   return command([options](VerbOutput&) { return event_delete_command(options) != 0; });
 }
 
+// Numbers out of range reach tap_tempo, which refuses them as the dialog
+// does ("Out of Range."); only words that are no number are wrong here.
+// Without track= the track is the current one when the command runs.
+ParsedCommand parse_tap_tempo(Words words) {
+  Options o(words, {"track", "beat"});
+  const auto whole = [&o](const std::string& name, const char* what) -> std::optional<int> {
+    const std::string* v = o.get(name);
+    if (!v) return std::nullopt;
+    const std::optional<long long> n = integer(*v);
+    if (!n) o.fail(what);
+    return n && *n >= -1000000 && *n <= 1000000 ? static_cast<int>(*n) : 0;
+  };
+  const std::optional<int> track = whole("track", "track takes a track number 1..64");
+  const std::optional<int> beat = whole("beat", "beat takes 1, 2, 4, 8, 16 or 32");
+  if (!o.ok()) return wrong("tap-tempo: " + o.error());
+  return command([track, beat](VerbOutput&) {
+    TapTempoOptions options;
+    options.track = track.value_or(tap_track_preset(1));
+    options.beat = beat.value_or(options.beat);
+    return tap_tempo(options) != 0;
+  });
+}
+
 constexpr EditVerb kVerbs[] = {
     {"select", "select LIST", "exactly these tracks selected", parse_select},
     {"current", "current K", "the current track K (none: no current track)", parse_current},
@@ -531,6 +555,8 @@ constexpr EditVerb kVerbs[] = {
      "a new event from its kind's template, as the event list's Insert", parse_event_insert},
     {"event-delete", "event-delete track=K event=I", "deletes event I (a note with its note-off)",
      parse_event_delete},
+    {"tap-tempo", "tap-tempo [track=K] [beat=B]", "Tap Tempo: the taps of track K become beats of 1/B notes",
+     parse_tap_tempo},
 };
 
 }  // namespace

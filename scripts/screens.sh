@@ -1,6 +1,7 @@
 #!/bin/sh
 # Regenerates the dialog pictures under docs/screens from a build directory
-# (default: build): the dialogs as their procedures fill them on a small song.
+# (default: build): the dialogs as their procedures fill them on a small song,
+# and the faders window while a song plays.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-"$root/build"}
@@ -15,4 +16,11 @@ cmake --build "$build" --target orv-pdsetup-screen
 QT_QPA_PLATFORM=offscreen "$build/bin/orv-pdsetup-screen" "$root/docs/screens"
 cmake --build "$build" --target orv-install-screens
 QT_QPA_PLATFORM=offscreen "$build/bin/orv-install-screens" "$root/docs/screens"
+# The faders window while a song plays and Tap Tempo, in the program
+# started with a configuration of its own.
+cmake --build "$build" --target orv-editors-screens
+conf=$(mktemp -d)
+XDG_CONFIG_HOME="$conf" XDG_RUNTIME_DIR="$conf" QT_QPA_PLATFORM=offscreen \
+  "$build/bin/orv-editors-screens" "$root/docs/screens"
+rm -rf "$conf"
 ls "$root/docs/screens"

@@ -14,6 +14,7 @@
 #include "engine/port.h"
 #include "engine/record.h"
 #include "engine/transport.h"
+#include "editors/tapdlg.h"
 #include "files/filemenu.h"
 #include "platform/window/dialog.h"
 #include "platform/window/menu.h"
@@ -45,10 +46,10 @@ using namespace win;
 // Greyed while the transport runs.
 constexpr std::array RUNNING_GREYED{100, 101, 109, 111, 200, 201, 203, 204, 205, 207, 208, 209, 210, 211,
                                     212, 213, 215, 216, 501, 502, 503, 504, 505, 506, 800, 801, 802,
-                                    803, 804, 805, 806, 807, 808, 607, 609, 405, 509};
+                                    803, 804, 805, 806, 807, 808, 607, 609, 404, 405, 509};
 
 // Commands whose actions are not built yet.
-constexpr std::array PENDING{207, 208, 209, 210, 211, 212, 213, 216, 404};
+constexpr std::array PENDING{207, 208, 209, 210, 211, 212, 213, 216};
 
 // The Edit menu's commands of the clipboard, undo, the filter and the
 // regions; reached while greyed (by their keys), they do nothing.
@@ -308,6 +309,7 @@ Dispatch dispatch_command(HWND frame, int command) {
     case 400: toggle_tempo_dialog(frame); return Dispatch::Handled;
     case 401: meter_dialog(frame); return Dispatch::Handled;
     case 402: meter_map_dialog(frame); return Dispatch::Handled;
+    case 404: tap_tempo_command(frame); return Dispatch::Handled;
     case 405: kill_tempo_map_command(frame); return Dispatch::Handled;
     // Window
     case 309: zoom_in(); return Dispatch::Handled;

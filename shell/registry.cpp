@@ -4,6 +4,7 @@
 #include <string>
 
 #include "editors/evntlist.h"
+#include "editors/faders.h"
 #include "platform/window/draw.h"
 #include "platform/window/window.h"
 #include "shell/messages.h"
@@ -140,6 +141,7 @@ LRESULT EDITORWNDPROC(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 WNDPROC editor_proc(int kind) {
   switch (kind) {
     case KIND_EVENT_LIST: return EVLISTWNDPROC;
+    case KIND_FADERS: return FADERSWNDPROC;
     default: return EDITORWNDPROC;
   }
 }

@@ -62,7 +62,7 @@ WindowPlace place_of(HWND hwnd) {
 }
 
 // The rectangle moved and shrunk as far as it must to lie on the screen.
-RECT on_screen(const WindowPlace& p) {
+RECT on_screen(const RECT& p) {
   const SIZE screen = screen_size();
   const int width = std::clamp(p.right - p.left, kMinimumSide, std::max(screen.cx, kMinimumSide));
   const int height = std::clamp(p.bottom - p.top, kMinimumSide, std::max(screen.cy, kMinimumSide));
@@ -70,6 +70,7 @@ RECT on_screen(const WindowPlace& p) {
   const int top = std::clamp<int>(p.top, 0, std::max(screen.cy - height, 0));
   return {left, top, left + width, top + height};
 }
+RECT on_screen(const WindowPlace& p) { return on_screen(RECT{p.left, p.top, p.right, p.bottom}); }
 
 void place_frame(HWND frame, const WindowPlace& p) {
   if (p.state != WINDOW_NORMAL) {
@@ -92,6 +93,12 @@ void place_child(HWND child, HWND client, const WindowPlace& p) {
       const RECT r = on_screen(p);
       const POINT top_left = screen_to_client(client, {r.left, r.top});
       move_window(child, top_left.x, top_left.y, r.width(), r.height());
+      // A window whose least size is larger than the file's lands on the screen too.
+      const RECT got = get_window_rect(child);
+      if (const RECT fit = on_screen(got); fit.left != got.left || fit.top != got.top) {
+        const POINT moved = screen_to_client(client, {fit.left, fit.top});
+        move_window(child, moved.x, moved.y, got.width(), got.height());
+      }
       show_window(child, SW_SHOWNORMAL);
       return;
     }

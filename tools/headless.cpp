@@ -175,14 +175,4 @@ std::optional<HeadlessRun> play_headless(const portdrv::Config& config, const st
   return std::nullopt;
 }
 
-std::string capture_line(const portdrv::TapBackend::Tapped& message) {
-  std::string line = std::to_string((message.when.ns + 500) / 1000) + '\t' + std::to_string(message.output + 1) + '\t';
-  static constexpr char digits[] = "0123456789abcdef";
-  for (std::uint8_t b : message.bytes) {
-    line += digits[b >> 4];
-    line += digits[b & 15];
-  }
-  return line;
-}
-
 }  // namespace orv::tool

@@ -101,8 +101,4 @@ enum class Announce { Backend, Nothing };
 std::optional<HeadlessRun> play_headless(const portdrv::Config& config, const std::vector<std::string>& backends,
                                          Announce announce);
 
-// One capture line: microseconds since tick 0, the 1-based output, the
-// bytes in lower-case hex.
-std::string capture_line(const portdrv::TapBackend::Tapped& message);
-
 }  // namespace orv::tool

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "engine/record.h"
+#include "edit/tap.h"
 #include "files/filemenu.h"
 #include "files/instruments.h"
 #include "files/loadfile.h"
@@ -62,6 +63,8 @@ const char* message_text(int id) {
     case MSG_CANT_OPEN_FILE: return "Can't Open File";
     case MSG_MAP_FULL: return "Map is full.";
     case MSG_BAR_DEFINED: return "That bar has been defined.";
+    case MSG_CANT_FIT_TEMPO: return "Can't fit tempo in that time.";
+    case MSG_NO_TAP_NOTES: return "No notes available for determining tempo.";
     case 108: return "Problem Allocating MIDI In Buffer";
     case 109: return "Problem Allocating MIDI Out Buffer";
     case 112: return "Can't setup your MIDI port.";

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/portdrv/capture.h"
 #include "platform/portdrv/config.h"
 #include "tools/commands.h"
 #include "tools/headless.h"
@@ -100,7 +101,7 @@ int play_command(int argc, char** argv) {
   }
   if (!run) return 1;
   if (out.is_open()) {
-    for (const auto& m : run->messages) out << capture_line(m) << '\n';
+    for (const auto& m : run->messages) out << portdrv::capture_line(m.when, m.output, m.bytes) << '\n';
     out.close();
     if (!out) {
       std::fprintf(stderr, "orvanta-tool: %s: cannot write\n", capture.c_str());

@@ -79,6 +79,8 @@ Config read_config(const std::string& path, std::vector<std::string>* problems) 
       config.setup.client_name = value;
     } else if (key == "jack server") {
       config.setup.server = value;
+    } else if (key == "capture") {
+      config.capture = value;
     } else if (key == "sound font") {
       config.setup.sound_font = value;
     } else if (key == "mtc rate") {
@@ -122,6 +124,7 @@ bool write_config(const std::string& path, const Config& config) {
     if (!config.setup.sound_font.empty()) out << "sound font = " << config.setup.sound_font << '\n';
     if (!config.setup.server.empty()) out << "jack server = " << config.setup.server << '\n';
     out << "mtc rate = " << config.mtc_rate << '\n';
+    if (!config.capture.empty()) out << "capture = " << config.capture << '\n';
     if (!out.flush()) return false;
   }
   return std::rename(temp.c_str(), path.c_str()) == 0;

@@ -12,6 +12,7 @@
 //   sound font = /usr/share/sounds/sf2/TimGM6mb.sf2
 //   jack server = default              # a named JACK server
 //   mtc rate = 30                      # 24, 25 or 30 frames per second
+//   capture = /tmp/sent.tsv            # every message sent, appended as text
 //
 // The null backend is always tried last, whether listed or not. A missing
 // file gives the defaults; docs/portdrv.md has the whole format.
@@ -28,6 +29,7 @@ struct Config {
   std::vector<std::string> backends{"synth", "jack", "alsa", "null"};
   BackendSetup setup{"Orvanta", {PortSpec{"Orvanta Out 1", {}}}, {PortSpec{"Orvanta In 1", {}}}, {}, {}};
   int mtc_rate = 30;
+  std::string capture;  // empty: nothing is captured (capture.h)
 };
 
 // Reads `path`; a missing file gives the defaults. A line that cannot be

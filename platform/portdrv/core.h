@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/portdrv/capture.h"
 #include "platform/portdrv/driver.h"
 #include "platform/portdrv/fifo.h"
 #include "platform/portdrv/tempomap.h"
@@ -158,6 +159,8 @@ class DriverCore : public InputHandler {
   void begin_following(Nanos now, bool on_its_own, bool from_start);
   void halt(Nanos now, bool notify);
   void deliver(int output, std::span<const std::uint8_t> message, Nanos when);
+  // Every message reaches the backend through here, copied to the capture.
+  void hand_over(int output, std::span<const std::uint8_t> message, Nanos when);
   void click(bool accent, ticks_t tick, Nanos when);
   Nanos report(Nanos now);
   // Under internal sync: the tempo and meter parameters become those in
@@ -232,6 +235,7 @@ class DriverCore : public InputHandler {
   Nanos mtc_last_;
 
   std::vector<std::array<std::bitset<128>, 16>> sounding_;
+  CaptureFile capture_;
 };
 
 }  // namespace orv::portdrv

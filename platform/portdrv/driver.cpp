@@ -177,6 +177,7 @@ Handle DriverCore::open(NotificationSink& sink, StreamMode mode, InputBuffer* in
     }
     map_ = std::make_unique<TempoMap>(options_.resolution, 120, 4, 480);
     running_ = false;
+    capture_.open(options_.config.capture, backend_->now());
     start_thread();
   }
   Stream& s = streams_[stream_index(mode)];
@@ -237,6 +238,7 @@ void DriverCore::start_thread() {
 bool DriverCore::restart_from(std::size_t first) {
   stop_backend();
   if (!start_backend(first, SIZE_MAX)) return false;
+  capture_.restart(backend_->now());
   start_thread();
   run(Command::Streams);
   publish_map();
@@ -273,6 +275,7 @@ void DriverCore::close(Handle handle) {
   if (!streams_[1 - index].open) {
     run(Command::Stop);
     stop_backend();
+    capture_.close();
     *s = Stream{};
     map_owner_ = -1;
     return;
@@ -579,6 +582,11 @@ void DriverCore::deliver(int output, std::span<const std::uint8_t> message, Nano
     auto& notes = sounding_[output][message[0] & 0x0F];
     notes.set(message[1] & 0x7F, kind == 0x90 && message[2] > 0);
   }
+  hand_over(output, message, when);
+}
+
+void DriverCore::hand_over(int output, std::span<const std::uint8_t> message, Nanos when) {
+  capture_.write(output, message, when);
   backend_->deliver(output, message, when);
 }
 
@@ -592,7 +600,7 @@ void DriverCore::silence(Nanos now, bool all_channels) {
   }
   if (click_off_pending_) {
     const std::uint8_t off[3] = {CLICK_STATUS, click_off_note_, 0};
-    backend_->deliver(0, off, now);
+    hand_over(0, off, now);
     click_off_pending_ = false;
   }
   for (int out = 0; out < static_cast<int>(sounding_.size()); ++out) {
@@ -601,12 +609,12 @@ void DriverCore::silence(Nanos now, bool all_channels) {
       for (int n = 0; n < 128 && notes.any(); ++n) {
         if (!notes.test(n)) continue;
         const std::uint8_t off[3] = {static_cast<std::uint8_t>(0x80 | ch), static_cast<std::uint8_t>(n), 0};
-        backend_->deliver(out, off, now);
+        hand_over(out, off, now);
         notes.reset(n);
       }
       if (all_channels) {
         const std::uint8_t all_off[3] = {static_cast<std::uint8_t>(0xB0 | ch), 123, 0};
-        backend_->deliver(out, all_off, now);
+        hand_over(out, all_off, now);
       }
     }
   }
@@ -619,11 +627,11 @@ void DriverCore::click(bool accent, ticks_t tick, Nanos when) {
   }
   if (click_off_pending_) {
     const std::uint8_t off[3] = {CLICK_STATUS, click_off_note_, 0};
-    backend_->deliver(0, off, when);
+    hand_over(0, off, when);
   }
   const std::uint8_t note = accent ? CLICK_NOTE_ACCENT : CLICK_NOTE;
   const std::uint8_t on[3] = {CLICK_STATUS, note, accent ? CLICK_VELOCITY_ACCENT : CLICK_VELOCITY};
-  backend_->deliver(0, on, when);
+  hand_over(0, on, when);
   // The click lasts one MIDI clock at the tempo it sounds in.
   const Nanos clock = distance(map_->time_of(tick), map_->time_of(tick + map_->clock_ticks()));
   click_off_pending_ = true;
@@ -658,7 +666,7 @@ Nanos DriverCore::play(Nanos now) {
       leadin_next_ = leadin_next_.after(leadin_beat_);
     } else if (t == t_off) {
       const std::uint8_t off[3] = {CLICK_STATUS, click_off_note_, 0};
-      backend_->deliver(0, off, t);
+      hand_over(0, off, t);
       click_off_pending_ = false;
     } else if (t == t_click) {
       click(params_[PARAM_ACCENT] && next_click_.first_in_bar, next_click_.tick, t);

@@ -176,10 +176,6 @@ HWND make_dialog(const DialogTemplate& t, HWND owner, DLGPROC proc, LPARAM param
       std::fprintf(stderr, "dialog %s: control %d of unknown class \"%s\"\n", t.name.c_str(), c.id, c.class_name.c_str());
       continue;
     }
-    if (cw->cls->builtin == Builtin::ComboBox) {
-      set_combo_list_height(*cw, ph);
-      cw->outer->resize(pw, cw->outer->sizeHint().height());
-    }
     if (cw->cls->builtin == Builtin::Button && (c.style & BS_KINDMASK) == BS_DEFPUSHBUTTON && !def_found) {
       def_id = c.id;
       def_found = true;

@@ -474,7 +474,9 @@ HWND set_focus(HWND h) {
   if (old) send_message(old, WM_KILLFOCUS, h.id);
   if (find(h) && g_focus == h) {
     send_message(h, WM_SETFOCUS, old.id);
-    if ((w = find(h)) && w->client && !w->client->hasFocus()) {
+    // A window that handed the focus on (to a control of its own) keeps
+    // its widget out of the way.
+    if (g_focus == h && (w = find(h)) && w->client && !w->client->hasFocus()) {
       ++g_delivering;
       w->client->setFocus(Qt::OtherFocusReason);
       --g_delivering;

@@ -382,6 +382,16 @@ void apply_min_track(Window& w) {
   outer->setMinimumSize(std::max(mm.min_track.x, 0) + caption.width(), std::max(mm.min_track.y, 0) + caption.height());
 }
 
+// A combo box's height counts its drop-down list, as the templates give
+// it; the box itself keeps the height of one line.
+void set_geometry(Window& w, int x, int y, int cx, int cy) {
+  if (w.cls->builtin == Builtin::ComboBox) {
+    set_combo_list_height(w, cy);
+    cy = w.outer->sizeHint().height();
+  }
+  w.outer->setGeometry(x, y, std::max(cx, 0), std::max(cy, 0));
+}
+
 HWND create(const std::string& class_name, const std::string& text, UINT style, int x, int y, int cx,
             int cy, HWND parent_h, int id, LPARAM param, HMENU menu, bool mdi_child) {
   init_window_layer();
@@ -429,7 +439,7 @@ HWND create(const std::string& class_name, const std::string& text, UINT style, 
     if (w.sub) {
       w.sub->setGeometry(x, y, cx, cy);
     } else {
-      w.outer->setGeometry(x, y, std::max(cx, 0), std::max(cy, 0));
+      set_geometry(w, x, y, cx, cy);
     }
     if (!(style & WS_CHILD) || w.sub) w.outer->setWindowTitle(QString::fromStdString(text));
   }
@@ -720,7 +730,7 @@ void set_window_text(HWND h, const std::string& text) {
 bool move_window(HWND h, int x, int y, int cx, int cy, bool repaint) {
   Window* w = find(h);
   if (!w || !w->outer) return false;
-  w->outer->setGeometry(x, y, std::max(cx, 0), std::max(cy, 0));
+  set_geometry(*w, x, y, cx, cy);
   if (w->frame) w->frame->relayout();
   if ((w = find(h)) && repaint && w->surface) invalidate_rect(h, nullptr, true);
   if ((w = find(h))) send_message(h, WM_MOVE, 0, make_lparam(x, y));

@@ -10,6 +10,7 @@
 #include "edit/cutpaste.h"
 #include "edit/filter.h"
 #include "edit/region.h"
+#include "edit/tap.h"
 #include "edit/undo.h"
 #include "edit/verbs.h"
 #include "song/bookmarks.h"
@@ -47,7 +48,7 @@ TEST_F(Verbs, WrongWordsAreRefusedNamingWhatIsValid) {
                             "regions, filter, cut, copy, clear, delete, undo, paste, bookmark-add, bookmark-edit, "
                             "bookmark-delete, goto, track-name, track-status, track-mode, track-pitch, track-pan, "
                             "track-port, track-channel, track-bank, track-patch, track-volume, track-select, "
-                            "erase-track, kill-track, copy-track, merge-tracks, event-insert, event-delete");
+                            "erase-track, kill-track, copy-track, merge-tracks, event-insert, event-delete, tap-tempo");
   EXPECT_EQ(error("  ").substr(0, 7), "no verb");
   EXPECT_EQ(error("paste at=1:1:0 speed=2"), "paste: unknown option \"speed=2\"; the options are at=, merge=, repeats=");
   EXPECT_EQ(error("paste merge=1 merge=0"), "paste: option merge given twice");
@@ -56,7 +57,8 @@ TEST_F(Verbs, WrongWordsAreRefusedNamingWhatIsValid) {
                          "mark everything", "unmark 0", "regions 1", "cut now", "filter kind=tempo",
                          "filter data1=between,1,2", "filter data1=inside,1,2,3", "filter beat=maybe", "filter new=0",
                          "bookmark-add", "bookmark-add name=x at=end", "bookmark-edit name=x", "bookmark-delete index=100",
-                         "goto", "goto bookmark=a index=0", "bookmark-add name=\"open quote"};
+                         "goto", "goto bookmark=a index=0", "bookmark-add name=\"open quote", "tap-tempo track=x",
+                         "tap-tempo beat=four", "tap-tempo speed=2"};
   for (const char* w : wrong) EXPECT_FALSE(error(w).empty()) << w;
   // Nothing ran.
   EXPECT_EQ(region_count(), 0);
@@ -155,6 +157,26 @@ TEST_F(Verbs, EditingVerbsRunTheMenuCommands) {
   ASSERT_TRUE(run("mark 1:1:0 1:1:50"));
   ASSERT_TRUE(run("delete"));
   EXPECT_EQ(track_events(0), (std::vector<EVENT>{controller(49, 7, 2), end_marker(kBar - 51)}));
+}
+
+// Tap tempo takes the dialog's fields; numbers out of range are refused
+// as the dialog refuses them, when the command runs.
+TEST_F(Verbs, TapTempoTakesTheTrackAndTheBeat) {
+  load_track(2, {note_on(0, 60), note_on(960, 60)}, kBar);
+  load_track(0, {controller(480, 7, 1)}, kBar);
+  select_only_track(2);
+  EXPECT_FALSE(run("tap-tempo track=65"));
+  EXPECT_FALSE(run("tap-tempo beat=3"));
+  EXPECT_FALSE(run("tap-tempo track=1"));  // no taps there
+  EXPECT_EQ(message_ids(), (std::vector<int>{MSG_OUT_OF_RANGE, MSG_OUT_OF_RANGE, MSG_NO_TAP_NOTES}));
+  // The current track is the tap track; beat "2": floor(120 x 960 / 960) = 120, r 1.
+  ASSERT_TRUE(run("tap-tempo beat=2"));
+  EXPECT_EQ(undo_menu_name(), "Tap Tempo");
+  EXPECT_EQ(track_events(0), (std::vector<EVENT>{controller(480, 7, 1), end_marker(kBar)}));
+  // Beat "8" on track 3 given by number: 960 ticks give floor(120 x 240 / 960) = 30, r 0.25.
+  ASSERT_TRUE(run("select all"));
+  ASSERT_TRUE(run("tap-tempo track=3 beat=8"));
+  EXPECT_EQ(track_events(0), (std::vector<EVENT>{controller(120, 7, 1), end_marker(kBar)}));
 }
 
 // Names with blanks stand in double quotes; an edited bookmark moves to

@@ -1,5 +1,6 @@
 // Opening, parameters and errors of the driver, the ring rule and the
 // configuration file.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -105,7 +106,7 @@ TEST_F(Params, OpenRefusesWhatItCannotUse) {
   bad_in.header.size = 100;
   EXPECT_LT(driver->open(sink, StreamMode::Sequencer, nullptr, &out2), FIRST_HANDLE);
   EXPECT_EQ(driver->last_error(), Error::StreamInUse);
-  Driver other{DriverOptions{Config{{"null"}, {}, 30}, nullptr, 480}};
+  Driver other{DriverOptions{Config{{"null"}, {}, 30, {}}, nullptr, 480}};
   EXPECT_LT(other.open(sink, StreamMode::Sequencer, nullptr, nullptr), FIRST_HANDLE);
   EXPECT_EQ(other.last_error(), Error::NoOutputBuffer);
   EXPECT_EQ(message_number(other.last_error()), 109);
@@ -125,6 +126,61 @@ TEST_F(Params, OpenRefusesWhatItCannotUse) {
   EXPECT_EQ(driver->output_name(1, name), 1);
   EXPECT_FALSE(name.empty());
   EXPECT_EQ(driver->output_name(2, name), -1);
+}
+
+// capture = FILE appends every message handed to the backend, whatever
+// the stream, timed from when the backend started; a second run appends.
+TEST(Capture, EveryMessageSentIsAppendedAsALine) {
+  const std::string path = testing::TempDir() + "orvanta-capture.tsv";
+  std::remove(path.c_str());
+  for (int run = 0; run < 2; ++run) {
+    DriverOptions options;
+    options.config.capture = path;
+    options.config.setup.outputs.resize(2);
+    auto backend = std::make_unique<VirtualBackend>();
+    VirtualBackend* clock = backend.get();
+    options.backend = std::move(backend);
+    KeepingSink sink;
+    Driver driver(std::move(options));
+    OutputBuffer seq_out, imm_out;
+    const Handle seq = driver.open(sink, StreamMode::Sequencer, nullptr, &seq_out);
+    const Handle imm = driver.open(sink, StreamMode::Immediate, nullptr, &imm_out);
+    ASSERT_GE(imm, FIRST_HANDLE);
+    clock->advance(ms(3));
+    ASSERT_TRUE(driver.send(imm, make_event(0xB2, 0, 7, 100), 1));
+    clock->advance(ms(1));
+    // A note at tick 240 plays 250 ms after the start, at 120 bpm.
+    ASSERT_TRUE(driver.send(seq, make_event(0x90, 240, 60, 64), 0));
+    ASSERT_TRUE(driver.start());
+    for (int i = 0; i < 300; ++i) clock->advance(ms(1));
+    driver.close(seq);
+    driver.close(imm);
+  }
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::remove(path.c_str());
+  // Each run: the controller 3 ms after the backend started, on output 2,
+  // the note 250 ms after the start at 4 ms, then the stop's note-off.
+  const std::vector<std::string> run{"3000\t2\tb20764", "254000\t1\t903c40"};
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 2), run);
+  const auto second = std::find(lines.begin() + 2, lines.end(), run[0]);
+  ASSERT_NE(second, lines.end());
+  EXPECT_EQ(*(second + 1), run[1]);
+}
+
+TEST(Capture, AFileThatCannotBeWrittenCapturesNothingAndPlaysOn) {
+  DriverOptions options;
+  options.config.capture = "/nonexistent-directory/sent.tsv";
+  options.backend = std::make_unique<VirtualBackend>();
+  KeepingSink sink;
+  Driver driver(std::move(options));
+  OutputBuffer out;
+  const Handle imm = driver.open(sink, StreamMode::Immediate, nullptr, &out);
+  ASSERT_GE(imm, FIRST_HANDLE);
+  EXPECT_TRUE(driver.send(imm, make_event(0xB0, 0, 7, 1), 0));
+  driver.close(imm);
 }
 
 TEST(Open, UnknownBackendsFallBackToNullOnceSaid) {
@@ -250,7 +306,7 @@ TEST(Config, ReadsWritesAndNamesBadLines) {
     std::ofstream out(path);
     out << "# test\nbackend = jack null\noutputs = 2\ninputs = 0\n"
            "output 2 name = Drums\noutput 2 connect = a:b, c:d\nmtc rate = 25\n"
-           "mtc rate = 29\nnonsense\nfoo = bar\n";
+           "mtc rate = 29\nnonsense\nfoo = bar\ncapture = /var/tmp/sent.tsv\n";
   }
   std::vector<std::string> problems;
   const Config c = read_config(path, &problems);
@@ -269,6 +325,7 @@ TEST(Config, ReadsWritesAndNamesBadLines) {
   EXPECT_EQ(again.backends, c.backends);
   EXPECT_EQ(again.setup.outputs[1].connect, c.setup.outputs[1].connect);
   EXPECT_EQ(again.mtc_rate, 25);
+  EXPECT_EQ(again.capture, "/var/tmp/sent.tsv");
   EXPECT_EQ(read_config((dir / "missing").string()).backends, Config{}.backends);
   std::filesystem::remove_all(dir);
 }

@@ -107,6 +107,32 @@ TEST_F(ToolEdit, AFailedCommandStopsTheRunAndWritesNothing) {
   EXPECT_TRUE(fs::is_empty(dir / "run"));
 }
 
+TEST_F(ToolEdit, TapTempoTurnsTapsIntoTempoAndRefusesBadInput) {
+  insert_event(1, note_on(0, 60), 0);
+  insert_event(1, note_on(320, 60), 0);
+  insert_event(0, controller(200, 7, 1), 0);
+  const std::string in = save("in.sng");
+  const std::string out = (dir / "out.sng").string();
+  const std::pair<const char*, const char*> refused[] = {
+      {"\"tap-tempo track=65\"", "orvanta-tool: tap-tempo: Out of Range."},
+      {"\"tap-tempo track=2 beat=5\"", "orvanta-tool: tap-tempo: Out of Range."},
+      {"\"tap-tempo track=1\"", "orvanta-tool: tap-tempo: No notes available for determining tempo."},
+      // floor(120 x 1920 / 320) = 720, above 300.
+      {"\"tap-tempo track=2 beat=1\"", "orvanta-tool: tap-tempo: Can't fit tempo in that time."},
+  };
+  for (const auto& [command, message] : refused) {
+    EXPECT_EQ(edit(in + " " + out + " " + command), 1) << command;
+    EXPECT_EQ(errors.substr(0, errors.find('\n')), message);
+    EXPECT_FALSE(fs::exists(out));
+  }
+  // floor(120 x 480 / 320) = 180 from tick 0; 200 -> 200 x 1.5 = 300. The
+  // track is the current one when the command runs.
+  ASSERT_EQ(edit(in + " " + out + " \"current 2\" tap-tempo"), 0) << errors;
+  ASSERT_TRUE(load_song_file(out));
+  EXPECT_EQ(seqinfo.tempo, 180);
+  EXPECT_EQ(events(0).front(), controller(300, 7, 1));
+}
+
 TEST_F(ToolEdit, AWarningDoesNotStopTheRun) {
   insert_event(0, controller(0, 7, 1), 0);
   const std::string in = save("in.sng");
