@@ -27,6 +27,7 @@
 #include "shell/registry.h"
 #include "shell/screen.h"
 #include "shell/settingscmds.h"
+#include "shell/transformdlg.h"
 #include "song/conduct.h"
 #include "song/storage.h"
 #include "song/seq.h"
@@ -47,7 +48,7 @@ constexpr std::array RUNNING_GREYED{100, 101, 109, 111, 200, 201, 203, 204, 205,
                                     803, 804, 805, 806, 807, 808, 607, 609, 405, 509};
 
 // Commands whose actions are not built yet.
-constexpr std::array PENDING{207, 208, 209, 210, 211, 212, 213, 216, 404, 503, 505, 506, 507};
+constexpr std::array PENDING{404, 503, 505, 506, 507};
 
 // The Edit menu's commands of the clipboard, undo, the filter and the
 // regions; reached while greyed (by their keys), they do nothing.
@@ -262,6 +263,10 @@ Dispatch dispatch_command(HWND frame, int command) {
   }
   if (is_edit_command(command)) {
     if (!greyed(command)) edit_command(frame, command);
+    return Dispatch::Handled;
+  }
+  if (is_transform_command(command)) {
+    if (!greyed(command) && transform_command(frame, command)) refresh_after_edit();
     return Dispatch::Handled;
   }
   switch (command) {
