@@ -4,6 +4,7 @@
 #include <array>
 #include <limits>
 #include <new>
+#include <span>
 #include <vector>
 
 #include "edit/region.h"
@@ -36,7 +37,8 @@ enum class Marking { Filtered, RegionOnly };
 struct Scratch {
   std::vector<std::uint32_t> links;   // WaitingNotes, per event of a track and two more
   std::vector<std::uint32_t> places;  // per event: where its pair is in `pairs`
-  std::vector<MarkedPair> pairs;
+  std::vector<MarkedPair> pairs;      // the first `count`, and one more to write into
+  std::size_t count = 0;
 };
 
 Scratch& scratch() {
@@ -53,7 +55,7 @@ bool make_room() {
   try {
     if (s.links.size() < longest + 2) s.links.resize(longest + 2);
     if (s.places.size() < longest) s.places.resize(longest);
-    s.pairs.reserve(longest);
+    if (s.pairs.size() < longest + 1) s.pairs.resize(longest + 1);
   } catch (const std::bad_alloc&) {
     out_of_memory();
     return false;
@@ -70,6 +72,9 @@ void pair_in_one_pass(const std::vector<EVENT>& events, Marking marking, Scratch
   const bool every_event = marking == Marking::RegionOnly || filter_passes_everything();
   WaitingNotes waiting(s.links, events.size());
   const std::size_t before_end = events.size() - 1, spans_end = spans.back().last;
+  std::uint32_t* const places = s.places.data();
+  MarkedPair* const pairs = s.pairs.data();
+  std::size_t count = 0;
   auto span = spans.begin();
   // Up to the last span, then while note-ons wait for their note-offs.
   for (std::size_t i = spans.front().first; i < before_end && (i < spans_end || !waiting.empty()); ++i) {
@@ -77,16 +82,19 @@ void pair_in_one_pass(const std::vector<EVENT>& events, Marking marking, Scratch
     const EVENT& e = events[i];
     const bool in_span = span != spans.end() && i >= span->first;
     const bool taken = in_span && (every_event || event_passes_filter(&e));
+    // Taken (an even key): a pair of its own; a note-off taken (odd): the
+    // end of its note-on's pair. Written without a branch on which, since
+    // in a track that comes at random: a write that is not wanted goes to
+    // the slot after the last pair.
     const std::int64_t key = waiting.step(e, i, taken);
-    if (key < 0) continue;
     const auto index = static_cast<std::uint32_t>(i);
-    if (key % 2 == 0) {
-      s.places[i] = static_cast<std::uint32_t>(s.pairs.size());
-      s.pairs.push_back({index, NO_NOTE_OFF});
-    } else {
-      s.pairs[s.places[static_cast<std::size_t>(key / 2)]].note_off = index;
-    }
+    const bool starts = key >= 0 && key % 2 == 0, ends = key >= 0 && key % 2 == 1;
+    places[i] = static_cast<std::uint32_t>(count);
+    pairs[count] = {index, NO_NOTE_OFF};
+    count += starts;
+    pairs[ends ? places[static_cast<std::size_t>(key / 2)] : count].note_off = index;
   }
+  s.count = count;
 }
 
 // Step by step as the walk over the marked events goes, for a filter that
@@ -96,19 +104,19 @@ void pair_step_by_step(std::vector<EVENT>& events, Scratch& s) {
   MarkedRange marks;
   const auto index = [&](const EVENT& e) { return static_cast<std::uint32_t>(&e - events.data()); };
   for_each_marked_taking_note_offs(events, marks, [&](EVENT& e, EVENT* off) {
-    s.pairs.push_back({index(e), off ? index(*off) : NO_NOTE_OFF});
+    s.pairs[s.count++] = {index(e), off ? index(*off) : NO_NOTE_OFF};
   });
   marks.unmark_all(events);
 }
 
 // The marked events of a track that are not note-offs, in storage order,
 // with their note-offs. Valid until the next call; make_room first.
-const std::vector<MarkedPair>& marked_pairs(std::vector<EVENT>& events, Marking marking) {
+std::span<const MarkedPair> marked_pairs(std::vector<EVENT>& events, Marking marking) {
   Scratch& s = scratch();
-  s.pairs.clear();
+  s.count = 0;
   if (marking == Marking::Filtered && filter_reads_other_events()) pair_step_by_step(events, s);
   else pair_in_one_pass(events, marking, s);
-  return s.pairs;
+  return std::span(s.pairs).first(s.count);
 }
 
 // ---- running an operation ---------------------------------------------------------------
