@@ -146,10 +146,26 @@ struct SortKey {
   }
 };
 
+// Orders keys that stand in the order of their indexes by time, keeping
+// that order on equal times: three counting passes over 11 bits of the
+// time each, so the cost grows with the count alone.
+void radix_order(std::vector<SortKey>& keys) {
+  constexpr unsigned kBits = 11, kDigits = 1u << kBits;
+  std::vector<SortKey> other(keys.size());
+  for (unsigned shift = 0; shift < 32; shift += kBits) {
+    std::array<std::size_t, kDigits + 1> start{};
+    for (const SortKey& k : keys) ++start[((k.time >> shift) & (kDigits - 1)) + 1];
+    if (std::find(start.begin(), start.end(), keys.size()) != start.end()) continue;  // one digit for all
+    for (unsigned d = 1; d <= kDigits; ++d) start[d] += start[d - 1];
+    for (const SortKey& k : keys) other[start[(k.time >> shift) & (kDigits - 1)]++] = k;
+    keys.swap(other);
+  }
+}
+
 // Orders the keys. Those no later than every key after them are in order
 // already; the rest (in a track, mostly note-offs placed early) are ordered
-// the same way and merged in. When the rest is the larger part, a plain
-// sort does it, so the worst case stays n log n.
+// the same way and merged in. When the rest is the larger part, a radix
+// sort does it, so the worst case stays linear.
 void order_keys(std::vector<SortKey>& keys) {
   if (std::is_sorted(keys.begin(), keys.end())) return;
   std::vector<SortKey> settled, rest;
@@ -163,7 +179,7 @@ void order_keys(std::vector<SortKey>& keys) {
     }
   }
   if (rest.size() * 2 > keys.size()) {
-    std::sort(keys.begin(), keys.end());
+    radix_order(keys);
     return;
   }
   std::reverse(settled.begin(), settled.end());
