@@ -144,6 +144,15 @@ bool within(int value, int low, int high) { return value >= low && value <= high
 // A time computed wider than ticks, as far as it is one.
 bool is_tick(std::int64_t t) { return t >= 0 && t <= std::int64_t{MAX_TICKS}; }
 
+// The event to `on` and its note-off, when it has one, to `end`; refused
+// when either lies past the last tick.
+Refusal move_to(EVENT& e, EVENT* off, std::int64_t on, std::int64_t end) {
+  if (!is_tick(on) || (off && !is_tick(end))) return Refusal::OutOfRange;
+  e.time = static_cast<ticks_t>(on);
+  if (off) off->time = static_cast<ticks_t>(end);
+  return Refusal::None;
+}
+
 // Whether the operation moves events in time, so that the track is sorted after it.
 enum class Moves { InTime, InPlace };
 
@@ -192,26 +201,23 @@ struct Quantize {
 
   Refusal operator()(EVENT& e, EVENT* off) const {
     if (!e.is_note_on()) return Refusal::None;
-    const std::uint64_t on = quantize_time(e.time, grid, strength);
-    std::uint64_t end = 0;
+    const auto on = static_cast<std::int64_t>(quantize_time(e.time, grid, strength));
+    std::int64_t end = 0;
     if (off) {
       switch (method) {
         case QuantizeMethod::Coherent: end = on + (off->time - e.time); break;
         // The note-off stays, unless the note-on moves past it: a note-off
         // before its note-on would end the next note of its pitch, or none.
-        case QuantizeMethod::NoteOnOnly: end = std::max<std::uint64_t>(off->time, on); break;
+        case QuantizeMethod::NoteOnOnly: end = std::max<std::int64_t>(off->time, on); break;
         case QuantizeMethod::Duration: {
-          std::uint64_t o = quantize_time(off->time, grid, strength);
+          auto o = static_cast<std::int64_t>(quantize_time(off->time, grid, strength));
           if (o <= on) o += grid;
           end = o - 1;
           break;
         }
       }
     }
-    if (on > MAX_TICKS || end > MAX_TICKS) return Refusal::OutOfRange;
-    e.time = static_cast<ticks_t>(on);
-    if (off) off->time = static_cast<ticks_t>(end);
-    return Refusal::None;
+    return move_to(e, off, on, end);
   }
 };
 
@@ -237,11 +243,9 @@ struct Humanize {
       end += d;
     }
     if (range.duration != 0) end += delay(range.duration);
-    if (!is_tick(on) || (off && !is_tick(end))) return Refusal::OutOfRange;
-    e.data2 = static_cast<std::uint8_t>(velocity);
-    e.time = static_cast<ticks_t>(on);
-    if (off) off->time = static_cast<ticks_t>(end);
-    return Refusal::None;
+    const Refusal r = move_to(e, off, on, end);
+    if (r == Refusal::None) e.data2 = static_cast<std::uint8_t>(velocity);
+    return r;
   }
 };
 
@@ -250,11 +254,7 @@ struct Slide {
 
   Refusal operator()(EVENT& e, EVENT* off) const {
     const std::int64_t on = e.time + distance, end = off ? off->time + distance : 0;
-    if (on < 0) return Refusal::BeforeStart;
-    if (!is_tick(on) || (off && !is_tick(end))) return Refusal::OutOfRange;
-    e.time = static_cast<ticks_t>(on);
-    if (off) off->time = static_cast<ticks_t>(end);
-    return Refusal::None;
+    return on < 0 ? Refusal::BeforeStart : move_to(e, off, on, end);
   }
 };
 
@@ -262,13 +262,9 @@ struct Length {
   LengthOptions percent;
 
   Refusal operator()(EVENT& e, EVENT* off) const {
-    const std::uint64_t on = std::uint64_t{e.time} * static_cast<unsigned>(percent.time) / 100;
-    const std::uint64_t end =
-        off ? on + std::uint64_t{off->time - e.time} * static_cast<unsigned>(percent.duration) / 100 : 0;
-    if (on > MAX_TICKS || end > MAX_TICKS) return Refusal::OutOfRange;
-    e.time = static_cast<ticks_t>(on);
-    if (off) off->time = static_cast<ticks_t>(end);
-    return Refusal::None;
+    const std::int64_t on = std::int64_t{e.time} * percent.time / 100;
+    const std::int64_t end = off ? on + std::int64_t{off->time - e.time} * percent.duration / 100 : 0;
+    return move_to(e, off, on, end);
   }
 };
 
@@ -295,11 +291,7 @@ struct Retrograde {
       end = region_end_of(e) == SONG_END ? song_end : region_end_of(e);
     }
     const std::int64_t mirrored = std::max<std::int64_t>(0, std::int64_t{start} + end - e.time);
-    const std::int64_t moved_off = off ? off->time + (mirrored - e.time) : 0;
-    if (!is_tick(mirrored) || (off && !is_tick(moved_off))) return Refusal::OutOfRange;
-    e.time = static_cast<ticks_t>(mirrored);
-    if (off) off->time = static_cast<ticks_t>(moved_off);
-    return Refusal::None;
+    return move_to(e, off, mirrored, off ? off->time + (mirrored - e.time) : 0);
   }
 };
 
