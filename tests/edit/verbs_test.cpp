@@ -217,7 +217,7 @@ TEST_F(Verbs, TransformationVerbsStartFromWhatTheirDialogsShow) {
   EXPECT_EQ(track_events(0)[0], note_on(121, 60));
   ASSERT_TRUE(run("remap source=controller:1 dest=pitchbend"));
   EXPECT_EQ(track_events(0)[2], make_event(0xE2, 300, 0, 0x40));
-  ASSERT_TRUE(run("slide bars=1"));
+  ASSERT_TRUE(run("slide bars=1 beats=0 ticks=0 direction=forward"));
   EXPECT_EQ(track_events(0)[0], note_on(121 + kBar, 60));
   ASSERT_TRUE(run("rechannel channel=3"));
   ASSERT_TRUE(run("length time=50"));

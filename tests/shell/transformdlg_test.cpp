@@ -3,6 +3,9 @@
 // refuses, what it keeps for the next time, its operation, and Undo.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
+
 #include "edit/region.h"
 #include "edit/undo.h"
 #include "engine/port.h"
@@ -259,6 +262,64 @@ TEST_F(TransformCommands, RemapChecksItsCombosAndTheirRadios) {
     click(dlg, win::IDCANCEL);
   });
   command(213);
+}
+
+// Each command from the menu, its dialog confirmed, then Undo: the two
+// selected tracks come back byte for byte, settings and all.
+TEST_F(TransformCommands, UndoTakesEveryCommandBack) {
+  // The options earlier tests left are set again where they matter.
+  const std::pair<int, std::function<void(HWND)>> commands[] = {
+      {207, [](HWND dlg) {
+         click(dlg, 144);
+         type_into(dlg, 505, "100");
+         click(dlg, win::IDOK);
+       }},
+      {216, [](HWND dlg) {
+         type_into(dlg, 197, "30");
+         type_into(dlg, 196, "60");
+         click(dlg, win::IDOK);
+       }},
+      {208, [](HWND dlg) {
+         type_into(dlg, 131, "2");
+         click(dlg, 200);
+         click(dlg, win::IDOK);
+       }},
+      {209, [](HWND dlg) {
+         type_into(dlg, 182, "50");
+         click(dlg, win::IDOK);
+       }},
+      {210, [](HWND dlg) {
+         type_into(dlg, 210, "9");
+         click(dlg, win::IDOK);
+       }},
+      {211, nullptr},
+      {212, [](HWND dlg) {
+         click(dlg, 440);
+         type_into(dlg, 213, "-3");
+         click(dlg, win::IDOK);
+       }},
+      {213, [](HWND dlg) {
+         click(dlg, 350);
+         click(dlg, 355);
+         click(dlg, win::IDOK);
+       }},
+  };
+  const char* templates[] = {"QUANTIZE", "HUMANIZE", "SLIDE", "LENGTH", "RECHANNEL", "", "TRANSPOSE", "REMAP"};
+  for (std::size_t i = 0; i < std::size(commands); ++i) {
+    patinfo[0].events = {note_on(130, 60), controller(150, 0, 0x40, 2), note_off(700, 60), end_marker(kBar)};
+    patinfo[1].events = {note_on(1000, 64), note_off(1300, 64), end_marker(kBar)};
+    for (int k = 0; k < MAXTRACKS; ++k) trkinfo[k].selected = k < 2;
+    const EventList first = patinfo[0].events, second = patinfo[1].events;
+    const std::vector<TRKINFO> settings(trkinfo.begin(), trkinfo.end());
+    const auto& [id, driver] = commands[i];
+    if (driver) on(templates[i], driver);
+    command(id);
+    EXPECT_NE(patinfo[0].events, first) << id;
+    command(200);
+    EXPECT_EQ(patinfo[0].events, first) << id;
+    EXPECT_EQ(patinfo[1].events, second) << id;
+    EXPECT_EQ(std::memcmp(settings.data(), trkinfo.data(), sizeof(TRKINFO) * MAXTRACKS), 0) << id;
+  }
 }
 
 TEST_F(TransformCommands, TheTransformationsAreGreyedWhileTheTransportRuns) {
