@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <limits>
 #include <map>
 #include <optional>
+#include <tuple>
 
 #include "edit/commands.h"
 #include "edit/eventedit.h"
@@ -12,10 +14,13 @@
 #include "edit/region.h"
 #include "edit/tracks.h"
 #include "edit/tap.h"
+#include "edit/transform.h"
 #include "edit/undo.h"
 #include "edit/words.h"
 #include "song/bookmarks.h"
 #include "song/host.h"
+#include "song/names.h"
+#include "song/random.h"
 #include "song/seq.h"
 
 namespace orv {
@@ -504,6 +509,189 @@ ParsedCommand parse_tap_tempo(Words words) {
     options.track = track.value_or(tap_track_preset(1));
     options.beat = beat.value_or(options.beat);
     return tap_tempo(options) != 0;
+// ---- the transformations ---------------------------------------------------------------
+//
+// A number a verb takes is checked against its field's range when the
+// command runs, as the dialog's OK checks it ("Out of Range.").
+
+std::optional<int> whole_number(Options& o, const std::string& name) {
+  const auto n = o.number(name, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(),
+                          name + " takes a whole number");
+  return n ? std::optional<int>(static_cast<int>(*n)) : std::nullopt;
+}
+
+template <typename T>
+void set_if(T& field, const std::optional<T>& value) {
+  if (value) field = *value;
+}
+
+constexpr std::array<std::string_view, 3> kMethodWords = {"coherent", "noteon", "duration"};
+constexpr std::array<std::string_view, 2> kDirectionWords = {"forward", "reverse"};
+
+ParsedCommand parse_quantize(Words words) {
+  Options o(words, {"grid", "other", "strength", "method"});
+  std::optional<int> grid, method;
+  if (const std::string* v = o.get("grid")) {
+    std::string all;
+    for (int i = 0; i < QUANTIZE_GRIDS; ++i) {
+      if (*v == quantize_grid_word(i)) grid = i;
+      all += std::string(i ? ", " : "") + quantize_grid_word(i);
+    }
+    if (!grid) o.fail("grid is one of " + all);
+  }
+  const std::optional<int> other = whole_number(o, "other"), strength = whole_number(o, "strength");
+  if (const std::string* v = o.get("method"))
+    if (!(method = index_of(kMethodWords, *v))) o.fail("method is one of " + joined(kMethodWords));
+  if (!o.ok()) return wrong("quantize: " + o.error());
+  return command([=](VerbOutput&) {
+    QuantizeOptions q = quantize_on_opening();
+    set_if(q.grid, grid);
+    set_if(q.other, other);
+    set_if(q.strength, strength);
+    if (method) q.method = static_cast<QuantizeMethod>(*method);
+    return quantize_notes(q) != 0;
+  });
+}
+
+ParsedCommand parse_humanize(Words words) {
+  Options o(words, {"velocity", "position", "duration", "seed"});
+  const std::optional<int> velocity = whole_number(o, "velocity"), position = whole_number(o, "position"),
+                           duration = whole_number(o, "duration");
+  const std::optional<long long> seed = o.number("seed", 0, 0xFFFFFFFFLL, "seed takes a number 0..4294967295");
+  if (!o.ok()) return wrong("humanize: " + o.error());
+  return command([=](VerbOutput&) {
+    HumanizeOptions h = humanize_on_opening();
+    set_if(h.velocity, velocity);
+    set_if(h.position, position);
+    set_if(h.duration, duration);
+    if (seed) program_random().state = static_cast<std::uint32_t>(*seed);
+    return humanize_notes(h) != 0;
+  });
+}
+
+ParsedCommand parse_slide(Words words) {
+  Options o(words, {"bars", "beats", "ticks", "direction"});
+  const std::optional<int> bars = whole_number(o, "bars"), beats = whole_number(o, "beats"),
+                           ticks = whole_number(o, "ticks");
+  std::optional<int> direction;
+  if (const std::string* v = o.get("direction"))
+    if (!(direction = index_of(kDirectionWords, *v))) o.fail("direction is forward or reverse");
+  if (!o.ok()) return wrong("slide: " + o.error());
+  return command([=](VerbOutput&) {
+    SlideOptions s = slide_on_opening();
+    set_if(s.bars, bars);
+    set_if(s.beats, beats);
+    set_if(s.ticks, ticks);
+    if (direction) s.direction = static_cast<SlideDirection>(*direction);
+    return slide_events(s) != 0;
+  });
+}
+
+ParsedCommand parse_length(Words words) {
+  Options o(words, {"time", "duration"});
+  const std::optional<int> time = whole_number(o, "time"), duration = whole_number(o, "duration");
+  if (!o.ok()) return wrong("length: " + o.error());
+  return command([=](VerbOutput&) {
+    LengthOptions l = length_on_opening();
+    set_if(l.time, time);
+    set_if(l.duration, duration);
+    return scale_lengths(l) != 0;
+  });
+}
+
+ParsedCommand parse_rechannel(Words words) {
+  Options o(words, {"channel"});
+  const std::optional<int> channel = whole_number(o, "channel");
+  if (!o.ok()) return wrong("rechannel: " + o.error());
+  return command([=](VerbOutput&) {
+    RechannelOptions r = rechannel_on_opening();
+    set_if(r.channel, channel);
+    return rechannel_events(r) != 0;
+  });
+}
+
+ParsedCommand parse_retrograde(Words w) { return no_words(w, "retrograde", retrograde_notes); }
+
+// A note as a name of either spelling ("C3" is 60, "Db3" 61) or a number.
+std::optional<int> note_word(const std::string& text) {
+  if (const auto n = integer(text)) {
+    if (*n >= std::numeric_limits<int>::min() && *n <= std::numeric_limits<int>::max()) return static_cast<int>(*n);
+    return std::nullopt;
+  }
+  for (const Spelling spelling : {Spelling::Sharps, Spelling::Flats})
+    if (const int i = find_name(note_names(spelling), 127, text); i >= 0) return i;
+  return std::nullopt;
+}
+
+// LOW,HIGH as two notes.
+std::optional<std::pair<int, int>> note_range(Options& o, const std::string& name) {
+  const std::string* v = o.get(name);
+  if (!v) return std::nullopt;
+  const std::vector<std::string> ends = split(*v, ',');
+  const std::optional<int> low = ends.size() == 2 ? note_word(ends[0]) : std::nullopt;
+  const std::optional<int> high = ends.size() == 2 ? note_word(ends[1]) : std::nullopt;
+  if (!low || !high) {
+    o.fail(name + " takes LOW,HIGH, each a note name or number");
+    return std::nullopt;
+  }
+  return std::pair(*low, *high);
+}
+
+ParsedCommand parse_transpose(Words words) {
+  Options o(words, {"amount", "from", "to"});
+  const std::optional<int> amount = whole_number(o, "amount");
+  const std::optional<std::pair<int, int>> from = note_range(o, "from"), to = note_range(o, "to");
+  const bool has_from = o.get("from") != nullptr, has_to = o.get("to") != nullptr;
+  if (o.ok() && (amount ? has_from || has_to : has_from != has_to)) o.fail("transpose takes amount=, or from= and to=");
+  if (!o.ok()) return wrong("transpose: " + o.error());
+  return command([=](VerbOutput&) {
+    TransposeOptions t = transpose_on_opening();
+    if (amount) {
+      t.mode = TransposeMode::Amount;
+      t.amount = *amount;
+    }
+    if (from && to) {
+      t.mode = TransposeMode::Range;
+      std::tie(t.from_low, t.from_high) = *from;
+      std::tie(t.to_low, t.to_high) = *to;
+    }
+    return transpose_notes(t) != 0;
+  });
+}
+
+// controller:N, aftertouch or pitchbend.
+struct RemapWord {
+  RemapKind kind;
+  int controller = 0;
+};
+std::optional<RemapWord> remap_word(Options& o, const std::string& name) {
+  const std::string* v = o.get(name);
+  if (!v) return std::nullopt;
+  if (*v == "aftertouch") return RemapWord{RemapKind::AfterTouch};
+  if (*v == "pitchbend") return RemapWord{RemapKind::PitchBend};
+  const std::vector<std::string> parts = split(*v, ':');
+  const std::optional<long long> n = parts.size() == 2 && parts[0] == "controller" ? integer(parts[1]) : std::nullopt;
+  if (n && *n >= std::numeric_limits<int>::min() && *n <= std::numeric_limits<int>::max())
+    return RemapWord{RemapKind::Controller, static_cast<int>(*n)};
+  o.fail(name + " is controller:N, aftertouch or pitchbend");
+  return std::nullopt;
+}
+
+ParsedCommand parse_remap(Words words) {
+  Options o(words, {"source", "dest"});
+  const std::optional<RemapWord> source = remap_word(o, "source"), dest = remap_word(o, "dest");
+  if (!o.ok()) return wrong("remap: " + o.error());
+  return command([=](VerbOutput&) {
+    RemapOptions r = remap_on_opening();
+    if (source) {
+      r.source = source->kind;
+      r.source_controller = source->controller;
+    }
+    if (dest) {
+      r.destination = dest->kind;
+      r.destination_controller = dest->controller;
+    }
+    return remap_events(r) != 0;
   });
 }
 
@@ -557,6 +745,20 @@ constexpr EditVerb kVerbs[] = {
      parse_event_delete},
     {"tap-tempo", "tap-tempo [track=K] [beat=B]", "Tap Tempo: the taps of track K become beats of 1/B notes",
      parse_tap_tempo},
+    {"quantize", "quantize [grid=G] [other=TICKS] [strength=1..100] [method=coherent|noteon|duration]",
+     "Quantize, as its dialog's OK", parse_quantize},
+    {"humanize", "humanize [velocity=0..30] [position=0..120] [duration=0..120] [seed=N]",
+     "Humanize; seed= sets the random generator's state first", parse_humanize},
+    {"slide", "slide [bars=N] [beats=N] [ticks=N] [direction=forward|reverse]", "Slide", parse_slide},
+    {"length", "length [time=0..999] [duration=0..999]", "Length: percent of times and of note lengths",
+     parse_length},
+    {"rechannel", "rechannel [channel=1..16]", "Rechannel", parse_rechannel},
+    {"retrograde", "retrograde", "Retrograde", parse_retrograde},
+    {"transpose", "transpose amount=-127..127", "Transpose Pitch by an amount", parse_transpose},
+    {"transpose", "transpose from=LOW,HIGH to=LOW,HIGH", "Transpose Pitch from one range of notes to another",
+     parse_transpose},
+    {"remap", "remap [source=K] [dest=K]", "Remap; K is controller:N (N 0..119), aftertouch or pitchbend",
+     parse_remap},
 };
 
 }  // namespace
@@ -605,6 +807,9 @@ constexpr const char* kWordsHelp =
     "C is COND[,LOW[,HIGH]], COND all, equal, notequal, less, greater, inside or outside\n"
     "(note names as bounds of data1 for notes and keyaftertouch); kind= puts the kind's\n"
     "default bounds first, as the dialog does.\n"
+    "quantize: G is 32, 32T, 16, 16T, 8, 8T, 4, 4T, 2, 2T, 1 or other (other= ticks);\n"
+    "transpose: LOW and HIGH are note names (C3 is 60) or numbers 0..127. A transformation's\n"
+    "options left out keep the values its dialog would show.\n"
     "Values with blanks stand in double quotes within the argument (name=\"Verse 2\").\n";
 
 std::string edit_verbs_help(std::span<const EditVerb> verbs) {

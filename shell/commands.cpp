@@ -29,6 +29,7 @@
 #include "shell/registry.h"
 #include "shell/screen.h"
 #include "shell/settingscmds.h"
+#include "shell/transformdlg.h"
 #include "song/conduct.h"
 #include "song/seq.h"
 #include "views/transport.h"
@@ -47,9 +48,6 @@ using namespace win;
 constexpr std::array RUNNING_GREYED{100, 101, 109, 111, 200, 201, 203, 204, 205, 207, 208, 209, 210, 211,
                                     212, 213, 215, 216, 501, 502, 503, 504, 505, 506, 800, 801, 802,
                                     803, 804, 805, 806, 807, 808, 607, 609, 404, 405, 509};
-
-// Commands whose actions are not built yet.
-constexpr std::array PENDING{207, 208, 209, 210, 211, 212, 213, 216};
 
 // The Edit menu's commands of the clipboard, undo, the filter and the
 // regions; reached while greyed (by their keys), they do nothing.
@@ -159,7 +157,6 @@ LRESULT ABOUTDLGPROC(HWND dlg, UINT msg, WPARAM wp, LPARAM) {
 }
 
 bool greyed(int id) {
-  if (is_pending_command(id)) return true;
   const bool running = is_running();
   if (running && contains(RUNNING_GREYED, id)) return true;
   if (id == CMD_PASTE) return !clipboard_has_data();
@@ -239,19 +236,17 @@ void set_item_state(HMENU menu, int id, UINT flag, bool on) {
 
 }  // namespace
 
-bool is_pending_command(int command) { return contains(PENDING, command); }
-
 void install_program_starter(ProgramStarter s) { starter() = std::move(s); }
 
 std::string help_file_name() { return program_resource("help/orvanta.html"); }
 
 Dispatch dispatch_command(HWND frame, int command) {
-  if (is_pending_command(command)) {
-    say(frame, NOT_AVAILABLE_TEXT);
-    return Dispatch::Handled;
-  }
   if (is_edit_command(command)) {
     if (!greyed(command)) edit_command(frame, command);
+    return Dispatch::Handled;
+  }
+  if (is_transform_command(command)) {
+    if (!greyed(command) && transform_command(frame, command)) refresh_after_edit();
     return Dispatch::Handled;
   }
   switch (command) {

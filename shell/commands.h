@@ -26,10 +26,6 @@ Dispatch dispatch_command(win::HWND frame, int command);
 // Greys and checks the items of `menu` (the bar and all its pop-ups).
 void init_menu(win::HMENU menu);
 
-// Commands with no action yet.
-bool is_pending_command(int command);
-inline constexpr const char* NOT_AVAILABLE_TEXT = "This command is not available yet.";
-
 // Starts another program without waiting for it; false when it cannot be
 // started. Tests replace it to see what would be started.
 using ProgramStarter = std::function<bool(const std::string& program, const std::vector<std::string>& args)>;

@@ -262,10 +262,12 @@ LRESULT DLGHANDLER(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
   }
 }
 
-int run_dialog(const DLGDESC& desc, HWND owner) {
+int run_dialog(const DLGDESC& desc, HWND owner) { return run_dialog(desc, owner, DLGHANDLER); }
+
+int run_dialog(const DLGDESC& desc, HWND owner, DLGPROC procedure) {
   DlgRun run;
   run.desc = &desc;
-  const LRESULT r = dialog_box(desc.template_name, owner, DLGHANDLER, reinterpret_cast<LPARAM>(&run));
+  const LRESULT r = dialog_box(desc.template_name, owner, procedure, reinterpret_cast<LPARAM>(&run));
   return r == DLG_STORED || r == win::IDYES || r == win::IDNO ? static_cast<int>(r) : DLG_CANCELLED;
 }
 

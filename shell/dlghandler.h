@@ -107,6 +107,9 @@ inline constexpr int DLG_STORED = 1;
 // Runs the descriptor's dialog: 1 when OK stored every value, 0 on Cancel,
 // 6 or 7 when the buttons with those ids closed it.
 int run_dialog(const DLGDESC& desc, win::HWND owner);
+// The same with a procedure of the dialog's own, which sees each message
+// first and hands DLGHANDLER what it does not handle itself.
+int run_dialog(const DLGDESC& desc, win::HWND owner, win::DLGPROC procedure);
 
 // The dialog procedure; its parameter is the DLGDESC.
 win::LRESULT DLGHANDLER(win::HWND dlg, win::UINT msg, win::WPARAM wp, win::LPARAM lp);

@@ -214,6 +214,7 @@ class WaitCursor {
 };
 
 // String-table numbers the model reports.
+inline constexpr int MSG_NOTE_TOO_HIGH = 1;
 inline constexpr int MSG_WRITE_FAILED = 2;
 inline constexpr int MSG_NOT_A_MIDI_FILE = 3;
 inline constexpr int MSG_READ_PROBLEM = 4;
@@ -228,6 +229,7 @@ inline constexpr int MSG_UNSUPPORTED_MIDI_FILE = 34;
 inline constexpr int MSG_SMPTE_UNSUPPORTED = 35;
 inline constexpr int MSG_EXTRA_TRACKS = 36;
 inline constexpr int MSG_BAR_DEFINED = 40;
+inline constexpr int MSG_CANT_SHIFT_BACK = 41;
 inline constexpr int MSG_CANT_OPEN_FILE = 42;
 inline constexpr int MSG_NOTHING_TO_PASTE = 47;
 

@@ -146,29 +146,63 @@ struct SortKey {
   }
 };
 
+// Working memory of the sort, kept from sort to sort: long tracks would
+// otherwise take fresh pages from the system (and give them back) at
+// every sort.
+struct SortScratch {
+  std::vector<SortKey> keys, spare;
+  std::vector<EVENT> ordered;
+};
+
+// Orders keys that stand in the order of their indexes by time, keeping
+// that order on equal times: three counting passes over 11 bits of the
+// time each, so the cost grows with the count alone. `spare` is room to
+// pass the keys through.
+void radix_order(std::vector<SortKey>& keys, std::vector<SortKey>& spare) {
+  constexpr unsigned kBits = 11, kDigits = 1u << kBits;
+  spare.resize(keys.size());
+  for (unsigned shift = 0; shift < 32; shift += kBits) {
+    std::array<std::size_t, kDigits + 1> start{};
+    for (const SortKey& k : keys) ++start[((k.time >> shift) & (kDigits - 1)) + 1];
+    if (std::find(start.begin(), start.end(), keys.size()) != start.end()) continue;  // one digit for all
+    for (unsigned d = 1; d <= kDigits; ++d) start[d] += start[d - 1];
+    for (const SortKey& k : keys) spare[start[(k.time >> shift) & (kDigits - 1)]++] = k;
+    keys.swap(spare);
+  }
+}
+
+// Says, key by key from the last, whether a key is no later than every
+// key after it.
+struct Settles {
+  ticks_t earliest_after = std::numeric_limits<ticks_t>::max();
+  bool operator()(const SortKey& k) {
+    if (k.time > earliest_after) return false;
+    earliest_after = k.time;
+    return true;
+  }
+};
+
 // Orders the keys. Those no later than every key after them are in order
 // already; the rest (in a track, mostly note-offs placed early) are ordered
-// the same way and merged in. When the rest is the larger part, a plain
-// sort does it, so the worst case stays n log n.
-void order_keys(std::vector<SortKey>& keys) {
+// the same way and merged in. When the rest is the larger part, a radix
+// sort does it, so the worst case stays linear.
+void order_keys(std::vector<SortKey>& keys, std::vector<SortKey>& spare) {
   if (std::is_sorted(keys.begin(), keys.end())) return;
-  std::vector<SortKey> settled, rest;
-  ticks_t earliest_after = std::numeric_limits<ticks_t>::max();
-  for (auto k = keys.rbegin(); k != keys.rend(); ++k) {
-    if (k->time <= earliest_after) {
-      earliest_after = k->time;
-      settled.push_back(*k);
-    } else {
-      rest.push_back(*k);
-    }
-  }
-  if (rest.size() * 2 > keys.size()) {
-    std::sort(keys.begin(), keys.end());
+  Settles counting;
+  std::size_t rest_count = 0;
+  for (auto k = keys.rbegin(); k != keys.rend(); ++k) rest_count += counting(*k) ? 0 : 1;
+  if (rest_count * 2 > keys.size()) {
+    radix_order(keys, spare);
     return;
   }
+  std::vector<SortKey> settled, rest;
+  settled.reserve(keys.size() - rest_count);
+  rest.reserve(rest_count);
+  Settles splitting;
+  for (auto k = keys.rbegin(); k != keys.rend(); ++k) (splitting(*k) ? settled : rest).push_back(*k);
   std::reverse(settled.begin(), settled.end());
   std::reverse(rest.begin(), rest.end());
-  order_keys(rest);
+  order_keys(rest, spare);
   std::merge(settled.begin(), settled.end(), rest.begin(), rest.end(), keys.begin());
 }
 
@@ -178,12 +212,13 @@ void order_by_time(std::span<EVENT> events) {
   const auto by_time = [](const EVENT& x, const EVENT& y) { return x.time < y.time; };
   if (std::is_sorted(events.begin(), events.end(), by_time)) return;
   try {
-    std::vector<SortKey> keys(events.size());
-    for (std::uint32_t i = 0; i < keys.size(); ++i) keys[i] = {events[i].time, i};
-    order_keys(keys);
-    std::vector<EVENT> ordered(events.size());
-    for (std::size_t i = 0; i < keys.size(); ++i) ordered[i] = events[keys[i].index];
-    std::copy(ordered.begin(), ordered.end(), events.begin());
+    thread_local SortScratch s;
+    s.keys.resize(events.size());
+    for (std::uint32_t i = 0; i < s.keys.size(); ++i) s.keys[i] = {events[i].time, i};
+    order_keys(s.keys, s.spare);
+    s.ordered.resize(events.size());
+    for (std::size_t i = 0; i < s.keys.size(); ++i) s.ordered[i] = events[s.keys[i].index];
+    std::copy(s.ordered.begin(), s.ordered.end(), events.begin());
   } catch (const std::bad_alloc&) {
     std::stable_sort(events.begin(), events.end(), by_time);
   }

@@ -45,6 +45,7 @@ const char* program = "orvanta-tool";
 // string table words them.
 const char* message_text(int id) {
   switch (id) {
+    case MSG_NOTE_TOO_HIGH: return "Found note too high to transpose. Data not affected.";
     case MSG_WRITE_FAILED: return "Problem writing to file. Disk may be full.";
     case MSG_NOT_A_SONG_FILE: return "Not a valid song file.";
     case MSG_TOO_MANY_EVENTS: return "Too many events.";
@@ -60,6 +61,7 @@ const char* message_text(int id) {
     case MSG_SMPTE_UNSUPPORTED: return "SMPTE is not supported";
     case MSG_EXTRA_TRACKS: return "Extra tracks are being ignored";
     case 37: return "Track Chunk occurred before header chunk";
+    case MSG_CANT_SHIFT_BACK: return "Can't shift ahead of beginning.";
     case MSG_CANT_OPEN_FILE: return "Can't Open File";
     case MSG_MAP_FULL: return "Map is full.";
     case MSG_BAR_DEFINED: return "That bar has been defined.";

@@ -15,6 +15,7 @@ namespace orv::test {
 void EditingTest::SetUp() {
   SongTest::SetUp();
   install_edit_scope(&marked_scope());
+  cursor_track = 0;  // as at start; Undo makes it current again
   clear_regions();
   event_filter = EventFilter{};
   clear_clipboard();

@@ -1,7 +1,7 @@
 // A fresh song with the editing layer installed: the marked regions and
-// the event filter as the song model's editing scope, an empty region
-// table, the filter at its start values, an empty clipboard, no undo, and
-// an undo directory of the test's own.
+// the event filter as the song model's editing scope, track 1 current, an
+// empty region table, the filter at its start values, an empty clipboard,
+// no undo, and an undo directory of the test's own.
 #pragma once
 
 #include <string>

@@ -11,9 +11,11 @@
 #include "edit/filter.h"
 #include "edit/region.h"
 #include "edit/tap.h"
+#include "edit/transform.h"
 #include "edit/undo.h"
 #include "edit/verbs.h"
 #include "song/bookmarks.h"
+#include "song/random.h"
 #include "tests/edit/edit_fixture.h"
 
 namespace orv::test {
@@ -48,7 +50,8 @@ TEST_F(Verbs, WrongWordsAreRefusedNamingWhatIsValid) {
                             "regions, filter, cut, copy, clear, delete, undo, paste, bookmark-add, bookmark-edit, "
                             "bookmark-delete, goto, track-name, track-status, track-mode, track-pitch, track-pan, "
                             "track-port, track-channel, track-bank, track-patch, track-volume, track-select, "
-                            "erase-track, kill-track, copy-track, merge-tracks, event-insert, event-delete, tap-tempo");
+                            "erase-track, kill-track, copy-track, merge-tracks, event-insert, event-delete, tap-tempo, "
+                            "quantize, humanize, slide, length, rechannel, retrograde, transpose, remap");
   EXPECT_EQ(error("  ").substr(0, 7), "no verb");
   EXPECT_EQ(error("paste at=1:1:0 speed=2"), "paste: unknown option \"speed=2\"; the options are at=, merge=, repeats=");
   EXPECT_EQ(error("paste merge=1 merge=0"), "paste: option merge given twice");
@@ -201,6 +204,50 @@ TEST_F(Verbs, BookmarksAreAddedEditedDeletedAndReached) {
   EXPECT_FALSE(run("goto bookmark=Bridge"));
   EXPECT_FALSE(run("bookmark-delete index=5"));
   EXPECT_TRUE(song_changed);
+}
+
+// The transformations' words fill their options over what the dialogs
+// would show; ranges are checked when the command runs, as OK checks them.
+TEST_F(Verbs, TransformationVerbsStartFromWhatTheirDialogsShow) {
+  const char* wrong[] = {"quantize grid=64", "quantize grid=8t", "quantize method=fast", "quantize strength=much",
+                         "humanize seed=-1", "humanize speed=1", "slide direction=up", "length time=x",
+                         "rechannel 5", "retrograde now", "transpose amount=3 from=C3,C4", "transpose from=C3,C4",
+                         "transpose from=C3 to=C4,C5", "transpose from=H3,C4 to=C3,C4", "remap source=volume",
+                         "remap dest=controller:x"};
+  for (const char* w : wrong) EXPECT_FALSE(error(w).empty()) << w;
+
+  load_track(0, {note_on(130, 60), note_off(200, 60), controller(300, 1, 0x40, 2)}, kBar);
+  select({0});
+  ASSERT_TRUE(run("quantize grid=16 strength=50"));  // 120 ticks: 130 -> 125
+  EXPECT_EQ(track_events(0)[0], note_on(125, 60));
+  EXPECT_EQ(quantize_on_opening().grid, 2);
+  ASSERT_TRUE(run("quantize strength=100"));  // the grid stays 16: 125 -> 120
+  EXPECT_EQ(track_events(0)[0], note_on(120, 60));
+  EXPECT_EQ(undo_menu_name(), "Quantize");
+  // Out of a field's range: refused when it runs.
+  for (const char* r : {"quantize strength=0", "quantize grid=other other=0", "humanize velocity=31",
+                        "slide beats=5", "length duration=1000", "rechannel channel=0", "transpose amount=128",
+                        "transpose from=0,128 to=0,127", "remap source=controller:120"})
+    EXPECT_FALSE(run(r)) << r;
+  EXPECT_EQ(message_ids(), std::vector<int>(9, MSG_OUT_OF_RANGE));
+  EXPECT_EQ(undo_menu_name(), "Quantize");
+
+  // From state 1 the first draw is 346: a delay of 120 x 346 / 32768 = 1.
+  program_random().state = 12345;
+  ASSERT_TRUE(run("humanize position=120 seed=1"));
+  EXPECT_EQ(track_events(0)[0], note_on(121, 60));
+  ASSERT_TRUE(run("transpose from=C3,Db3 to=72,60"));
+  EXPECT_EQ(track_events(0)[0], note_on(121, 72));
+  ASSERT_TRUE(run("transpose amount=-12"));
+  EXPECT_EQ(track_events(0)[0], note_on(121, 60));
+  ASSERT_TRUE(run("remap source=controller:1 dest=pitchbend"));
+  EXPECT_EQ(track_events(0)[2], make_event(0xE2, 300, 0, 0x40));
+  ASSERT_TRUE(run("slide bars=1 beats=0 ticks=0 direction=forward"));
+  EXPECT_EQ(track_events(0)[0], note_on(121 + kBar, 60));
+  ASSERT_TRUE(run("rechannel channel=3"));
+  ASSERT_TRUE(run("length time=50"));
+  ASSERT_TRUE(run("retrograde"));
+  EXPECT_EQ(undo_menu_name(), "Retrograde");
 }
 
 // The documentation lists every verb as the table writes it.

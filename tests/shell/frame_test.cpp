@@ -175,10 +175,6 @@ TEST_F(FrameTest, MenusAreGreyedWhileTheTransportRuns) {
   ASSERT_FALSE(is_running());
   for (int id : greyed_while_running) EXPECT_FALSE(greyed(id)) << id;
 
-  // Commands with no action yet stay greyed, and say so when reached.
-  EXPECT_TRUE(greyed(207));
-  command(207);
-  EXPECT_EQ(box_texts(), std::vector<std::string>{NOT_AVAILABLE_TEXT});
   // Zoom needs an editor that can zoom.
   EXPECT_TRUE(greyed(309));
   new_editor_window(KIND_NOTE_EDITOR);

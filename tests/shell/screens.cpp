@@ -28,6 +28,7 @@
 #include "shell/midioptdlg.h"
 #include "shell/recoverdlg.h"
 #include "shell/trackdlg.h"
+#include "shell/transformdlg.h"
 #include "song/conduct.h"
 #include "song/storage.h"
 #include "song/seq.h"
@@ -135,5 +136,23 @@ int main(int argc, char** argv) {
   offer_recovery(win::HWND{});
   std::filesystem::remove_all(state);
   autosave_dialog(win::HWND{});
+
+  // The transformations as they open; Transpose also from one range to another.
+  const std::pair<int, const char*> transformations[] = {{207, "quantize"},  {216, "humanize"}, {208, "slide"},
+                                                         {209, "length"},    {210, "rechannel"}, {212, "transpose"},
+                                                         {213, "remap"}};
+  for (const auto& [command, file] : transformations) {
+    names = {file};
+    if (command == 212)
+      then = [&](win::HWND dlg) {
+        win::send_message(dlg, win::WM_COMMAND, 441, 0);
+        win::set_dlg_item_text(dlg, 456, "C3");
+        win::set_dlg_item_text(dlg, 450, "C4");
+        win::set_dlg_item_text(dlg, 459, "C4");
+        win::set_dlg_item_text(dlg, 453, "C3");
+        if (!win::render_to_png(dlg, dir + "/transpose-range.png")) ok = false;
+      };
+    transform_command(win::HWND{}, command);
+  }
   return ok ? 0 : 1;
 }

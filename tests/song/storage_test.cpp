@@ -506,7 +506,8 @@ TEST_F(EditTest, SortTrackGivesTheResultOfBubbleSorting) {
 }
 
 // Long arrays in the shapes edits leave: in order, each note-off placed
-// right after its note-on, long notes under short ones, and at random.
+// right after its note-on, long notes under short ones, at random among a
+// few bars and over the ticks of 32 bits, and reversed.
 TEST_F(EditTest, SortingLongArraysGivesTheResultOfBubbleSorting) {
   std::mt19937 rng(99);
   const auto pick = [&](std::uint32_t n) { return static_cast<ticks_t>(rng() % n); };
@@ -527,14 +528,16 @@ TEST_F(EditTest, SortingLongArraysGivesTheResultOfBubbleSorting) {
           v.push_back(make_event(0x90, t, note, 90));
           v.push_back(make_event(0x90, t + (i % 50 == 0 ? 5000 : 30), note, 0));
           break;
-        default: v.push_back(make_event(0x90, pick(3000), note, static_cast<std::uint8_t>(pick(2) * 64)));
+        case 3: v.push_back(make_event(0x90, pick(3000), note, static_cast<std::uint8_t>(pick(2) * 64))); break;
+        default:  // at random over most of the ticks, with equal times among them
+          v.push_back(make_event(0x90, i % 7 ? pick(0xF0000000u) : 0x12345678u, note, 64));
       }
     }
     return v;
   };
-  for (int shape = 0; shape < 5; ++shape) {
-    std::vector<EVENT> events = shapes(shape % 4);
-    if (shape == 4) std::reverse(events.begin(), events.end());
+  for (int shape = 0; shape < 6; ++shape) {
+    std::vector<EVENT> events = shapes(shape % 5);
+    if (shape == 5) std::reverse(events.begin(), events.end());
     for (std::size_t i = 0; i < events.size(); ++i) events[i].spare = static_cast<std::uint8_t>(i);
     events.push_back(end_marker(0));
     patinfo[0].events = events;

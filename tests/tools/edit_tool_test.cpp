@@ -158,6 +158,50 @@ TEST_F(ToolEdit, WrongCommandsAreRefusedBeforeAnythingRuns) {
   EXPECT_NE(output.find("paste [at=POS] [merge=0|1] [repeats=N]"), std::string::npos);
 }
 
+// Each transformation from the command line, then Undo: the song comes out
+// byte for byte as it went in. Humanize repeats exactly from run to run.
+TEST_F(ToolEdit, EveryTransformationAndItsUndo) {
+  insert_event(0, make_event(0x90, 130, 60, 100), 300);
+  insert_event(0, controller(200, 1, 64), 0);
+  insert_event(0, make_event(0xD0, 500, 30, 0), 0);
+  insert_event(1, make_event(0x91, 1000, 72, 90), 100);
+  for (int k = 0; k < MAXTRACKS; ++k) trkinfo[k].selected = k < 2;  // the song keeps its selection
+  const std::string in = save("in.sng");
+  const std::string out = (dir / "out.sng").string();
+  const char* verbs[] = {"quantize grid=16T strength=80 method=duration", "humanize velocity=30 position=60",
+                         "slide bars=1 ticks=7", "length time=150 duration=50", "rechannel channel=12",
+                         "retrograde", "transpose amount=-24", "\"transpose from=C3,C4 to=C4,C3\"",
+                         "\"remap source=controller:1 dest=aftertouch\""};
+  for (const char* verb : verbs) {
+    const std::string quoted = verb[0] == '"' ? verb : std::string("\"") + verb + "\"";
+    ASSERT_EQ(edit(in + " " + out + " " + quoted), 0) << verb << ": " << errors;
+    EXPECT_TRUE(read_file(out) != read_file(in)) << verb << " changed nothing";
+    ASSERT_EQ(edit(in + " " + out + " " + quoted + " undo"), 0) << verb << ": " << errors;
+    EXPECT_TRUE(read_file(out) == read_file(in)) << verb << " was not undone";
+  }
+  ASSERT_EQ(edit(in + " " + out + " \"humanize velocity=30 position=60 duration=60\""), 0);
+  const std::string first = read_file(out);
+  ASSERT_EQ(edit(in + " " + out + " \"humanize velocity=30 position=60 duration=60\""), 0);
+  EXPECT_TRUE(read_file(out) == first);
+  ASSERT_EQ(edit(in + " " + out + " \"humanize velocity=30 position=60 duration=60 seed=99\""), 0);
+  EXPECT_TRUE(read_file(out) != first);
+  EXPECT_TRUE(fs::is_empty(dir / "run"));
+}
+
+TEST_F(ToolEdit, ARefusedTransformationNamesItselfAndWritesNothing) {
+  insert_event(0, make_event(0x90, 100, 120, 100), 300);
+  const std::string in = save("in.sng");
+  const std::string out = (dir / "out.sng").string();
+  EXPECT_EQ(edit(in + " " + out + " \"transpose amount=12\""), 1);
+  EXPECT_EQ(errors, "orvanta-tool: transpose: Found note too high to transpose. Data not affected.\n"
+                    "orvanta-tool: command 1 \"transpose amount=12\" failed; " + out + " not written\n");
+  EXPECT_EQ(edit(in + " " + out + " \"slide beats=1 direction=reverse\""), 1);
+  EXPECT_EQ(errors.substr(0, errors.find('\n')), "orvanta-tool: slide: Can't shift ahead of beginning.");
+  EXPECT_EQ(edit(in + " " + out + " \"quantize strength=101\""), 1);
+  EXPECT_EQ(errors.substr(0, errors.find('\n')), "orvanta-tool: quantize: Out of Range.");
+  EXPECT_FALSE(fs::exists(out));
+}
+
 // The verbs whose work is in files: a system exclusive message goes into a
 // track from a .sxd file and out again, its bytes are replaced, the
 // comments come from a text file, and the selected tracks take an
