@@ -10,6 +10,7 @@
 #include "shell/screen.h"
 #include "song/seq.h"
 #include "song/timebase.h"
+#include "editors/noteedit.h"
 #include "views/trksheet.h"
 
 namespace orv {
@@ -61,9 +62,8 @@ const KindInfo* kind_of_class(const std::string& class_name) {
 // The window word that keeps the track an editor shows.
 constexpr int WORD_TRACK = 0;
 
-void set_editor_title(HWND hwnd, const KindInfo& k) {
+void set_editor_title(HWND hwnd, const KindInfo& k, int trk) {
   if (k.kind == KIND_FADERS) return;
-  const int trk = get_window_word(hwnd, WORD_TRACK);
   const bool iconic = is_iconic(hwnd);
   const int channel = trkinfo[trk].chan ? int{trkinfo[trk].chan} : 1;  // a track of mixed channels: 1
   const std::string title = k.channel ? editor_title(k.base, trk + 1, channel, track_name(trk), iconic)
@@ -106,18 +106,18 @@ bool common_child_message(HWND hwnd, UINT msg, WPARAM wp) {
 LRESULT EDITORWNDPROC(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   const KindInfo* k = kind_of_class(get_class_name(hwnd));
   if (k && msg == WM_COMMAND && loword(wp) == CMD_TRACK_RENAMED && get_window_word(hwnd, WORD_TRACK) == lp)
-    set_editor_title(hwnd, *k);
+    set_editor_title(hwnd, *k, get_window_word(hwnd, WORD_TRACK));
   if (common_child_message(hwnd, msg, wp)) return 0;
   switch (msg) {
     case WM_CREATE:
       if (k) {
         const int trk = curtrack() >= 0 ? curtrack() : 0;
         set_window_word(hwnd, WORD_TRACK, static_cast<std::uint16_t>(trk));
-        set_editor_title(hwnd, *k);
+        set_editor_title(hwnd, *k, trk);
       }
       return 0;
     case WM_SIZE:
-      if (k) set_editor_title(hwnd, *k);
+      if (k) set_editor_title(hwnd, *k, get_window_word(hwnd, WORD_TRACK));
       return def_mdi_child_proc(hwnd, msg, wp, lp);
     case WM_DESTROY:
       unregister_window(hwnd);
@@ -131,6 +131,15 @@ LRESULT EDITORWNDPROC(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     }
     default: return def_mdi_child_proc(hwnd, msg, wp, lp);
+  }
+}
+
+// The procedure of each kind's class; the kinds not built yet share
+// EDITORWNDPROC.
+WNDPROC editor_proc(int kind) {
+  switch (kind) {
+    case KIND_NOTE_EDITOR: return NOTEEDITWNDPROC;
+    default: return EDITORWNDPROC;
   }
 }
 
@@ -169,7 +178,7 @@ bool register_editor_classes() {
   bool ok = register_one("TrkSheet", TRKSHEETWNDPROC, CS_DBLCLKS, "trksheet", 0) &&
             register_one("SongEdit", EDITORWNDPROC, CS_DBLCLKS, "songedit", 0) &&
             register_one("Tempo", EDITORWNDPROC, 0, "tempo", 0);
-  for (const KindInfo& k : KINDS) ok = ok && register_one(k.class_name, EDITORWNDPROC, k.style, k.icon, 2);
+  for (const KindInfo& k : KINDS) ok = ok && register_one(k.class_name, editor_proc(k.kind), k.style, k.icon, 2);
   return ok;
 }
 
@@ -187,6 +196,10 @@ void create_permanent_windows(HWND client) {
 void forget_windows() {
   window_registry = {};
   hwnd_mdi_client = hwnd_trksheet = hwnd_songedit = hwnd_tempo = HWND{};
+}
+
+void retitle_editor(HWND hwnd, int track) {
+  if (const KindInfo* k = kind_of_class(get_class_name(hwnd))) set_editor_title(hwnd, *k, track);
 }
 
 int kind_flags(int kind) {
