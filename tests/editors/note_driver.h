@@ -69,6 +69,12 @@ class NoteDriver {
     win::testing::pump();
   }
 
+  // Scrolls (by the Up and Down keys) until octave `low` is the lowest.
+  void show_octave(int low) const {
+    for (int guard = 0; guard < 10 && view().pitch.low_octave < low; ++guard) key(win::VK_UP);
+    for (int guard = 0; guard < 10 && view().pitch.low_octave > low; ++guard) key(win::VK_DOWN);
+  }
+
   // A right click at the client point: opens (or closes) the tools window.
   void right_click(win::POINT p) const {
     win::testing::mouse(editor_, win::WM_RBUTTONDOWN, p.x, p.y, win::MK_RBUTTON);
