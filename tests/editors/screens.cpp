@@ -1,7 +1,9 @@
 // orv-editors-screens SONG OUT_DIR: pictures of the note editor for the
 // documentation, taken in the running program (virtual backend) and driven
-// by the mouse and the keyboard as a user does: the melody of SONG over
-// four octaves with a marked region and a current note (note-editor.png),
+// by the mouse and the keyboard as a user does: the first track of SONG with
+// the notes of its second and third added (the demo's melody, bass and
+// chords) over five octaves, with a marked region and a current note
+// (note-editor.png),
 // one and nine measures (note-editor-zoom1.png, note-editor-zoom9.png), the
 // tools window (note-tools.png), and the dialogs it and Enter open
 // (note-dialog.png, set-channel.png, set-velocity.png). Run it under a real
@@ -9,6 +11,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/portdrv/virtual/virtual.h"
 #include "platform/window/dialog.h"
@@ -17,6 +20,7 @@
 #include "shell/orvanta.h"
 #include "shell/registry.h"
 #include "song/seq.h"
+#include "song/storage.h"
 #include "song/timebase.h"
 #include "tests/editors/note_driver.h"
 #include "views/palette.h"
@@ -53,14 +57,20 @@ int main(int argc, char** argv) {
   win::move_window(frame, 0, 0, 960, 720);
   t::pump();
 
+  // The melody with the bass and the chords under it, on one track.
+  for (const int trk : {1, 2})
+    for (const EVENT& e : std::vector<EVENT>(patinfo[trk].events))
+      if (e.is_note_on()) insert_event(0, e, static_cast<ticks_t>(note_duration(&e)));
+  song_changed = false;
+
   select_only_track(0);
   win::send_message(frame, win::WM_COMMAND, 1110);  // Window > Note Editor
   t::pump();
   const win::HWND editor = win::handle_from<win::HWND>(win::send_message(hwnd_mdi_client, win::WM_MDIGETACTIVE));
-  win::move_window(editor, 0, 0, 880, 330);
+  win::move_window(editor, 0, 0, 880, 370);  // five octaves
   t::pump();
   const test::NoteDriver note(editor);
-  note.key(win::VK_UP);  // the melody's octaves
+  note.show_octave(2);
 
   // The select tool marks the second measure and makes a note current.
   note.use_tool(0);
