@@ -1153,11 +1153,7 @@ void command(NOTEWIN& n, int id, LPARAM value) {
 
 LRESULT NOTEEDITWNDPROC(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_CREATE) {
-    if (create(hwnd)) {
-      const RECT client = get_client_rect(hwnd);
-      resize(*state_of(hwnd), client.right, client.bottom);
-      retitle_editor(hwnd, state_of(hwnd)->track);
-    }
+    if (create(hwnd)) retitle_editor(hwnd, state_of(hwnd)->track);
     return 0;
   }
   NOTEWIN* n = state_of(hwnd);
