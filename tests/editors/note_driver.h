@@ -9,10 +9,16 @@
 #include "editors/noteedit.h"
 #include "platform/window/testing.h"
 #include "platform/window/window.h"
+#include "shell/registry.h"
 #include "song/seq.h"
 #include "views/palette.h"
 
 namespace orv::test {
+
+class NoteDriver;
+// Window > Note Editor on track `trk` from the frame, the editor sized to
+// width x height and scrolled to octave 3 at the bottom.
+NoteDriver open_note_editor(win::HWND frame, int trk, int width = 760, int height = 420);
 
 class NoteDriver {
  public:
@@ -98,5 +104,17 @@ class NoteDriver {
  private:
   win::HWND editor_;
 };
+
+inline NoteDriver open_note_editor(win::HWND frame, int trk, int width, int height) {
+  select_only_track(trk);
+  win::send_message(frame, win::WM_COMMAND, 1110);
+  win::testing::pump();
+  const win::HWND editor = win::handle_from<win::HWND>(win::send_message(hwnd_mdi_client, win::WM_MDIGETACTIVE));
+  win::move_window(editor, 0, 0, width, height);
+  win::testing::pump();
+  const NoteDriver note(editor);
+  note.show_octave(3);
+  return note;
+}
 
 }  // namespace orv::test

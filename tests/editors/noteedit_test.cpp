@@ -59,18 +59,8 @@ class NoteEditorTest : public FrameTest {
     FrameTest::TearDown();
   }
 
-  // Window > Note Editor on track `trk`, sized so that the note area
-  // shows six octaves, scrolled to octave 3 (notes 36..107).
-  NoteDriver open(int trk = 0) {
-    select_only_track(trk);
-    command(1110);
-    const HWND editor = win::handle_from<HWND>(win::send_message(hwnd_mdi_client, win::WM_MDIGETACTIVE));
-    win::move_window(editor, 0, 0, 760, 420);
-    t::pump();
-    const NoteDriver note(editor);
-    note.show_octave(3);
-    return note;
-  }
+  // The editor on track `trk`, six octaves from octave 3 (notes 36..107).
+  NoteDriver open(int trk = 0) { return open_note_editor(frame_, trk); }
 
   // The song position moved elsewhere, as a locate tells the windows.
   static void locate(const NoteDriver& note, ticks_t t) {

@@ -173,14 +173,7 @@ class NoteToolsTest : public FrameTest {
     load_track(0, {note_on(480, 60), note_off(960, 60), note_on(1920, 64), note_off(2400, 64)}, 3840);
     set_play_indices();
   }
-  NoteDriver open(int trk = 0) {
-    select_only_track(trk);
-    command(1110);
-    const HWND editor = win::handle_from<HWND>(win::send_message(hwnd_mdi_client, win::WM_MDIGETACTIVE));
-    win::move_window(editor, 0, 0, 760, 420);
-    t::pump();
-    return NoteDriver(editor);
-  }
+  NoteDriver open(int trk = 0) { return open_note_editor(frame_, trk); }
   static std::vector<int> down() {
     std::vector<int> ids;
     for (int k = 0; k < NOTE_TOOL_BUTTONS; ++k)

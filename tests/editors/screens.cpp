@@ -63,14 +63,9 @@ int main(int argc, char** argv) {
       if (e.is_note_on()) insert_event(0, e, static_cast<ticks_t>(note_duration(&e)));
   song_changed = false;
 
-  select_only_track(0);
-  win::send_message(frame, win::WM_COMMAND, 1110);  // Window > Note Editor
-  t::pump();
-  const win::HWND editor = win::handle_from<win::HWND>(win::send_message(hwnd_mdi_client, win::WM_MDIGETACTIVE));
-  win::move_window(editor, 0, 0, 880, 370);  // five octaves
-  t::pump();
-  const test::NoteDriver note(editor);
+  const test::NoteDriver note = test::open_note_editor(frame, 0, 880, 370);  // five octaves
   note.show_octave(2);
+  const win::HWND editor = note.window();
 
   // The select tool marks the second measure and makes a note current.
   note.use_tool(0);
