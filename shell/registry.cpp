@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "editors/noteedit.h"
 #include "platform/window/draw.h"
 #include "platform/window/window.h"
 #include "shell/messages.h"
@@ -10,7 +11,6 @@
 #include "shell/screen.h"
 #include "song/seq.h"
 #include "song/timebase.h"
-#include "editors/noteedit.h"
 #include "views/trksheet.h"
 
 namespace orv {

@@ -241,10 +241,10 @@ EVENT* next_note_on(EVENT* e) {
 }
 
 EVENT* find_note_off(EVENT* note_on) { return note_off_for(note_on, Pairing::FirstNoteOff); }
-EVENT* note_partner(EVENT* note_on) { return note_off_for(note_on, Pairing::Nested); }
 const EVENT* find_note_off(const EVENT* note_on) {
   return note_off_for(note_on, Pairing::FirstNoteOff);
 }
+EVENT* note_partner(EVENT* note_on) { return note_off_for(note_on, Pairing::Nested); }
 
 std::int32_t note_duration(const EVENT* note_on) {
   const EVENT* off = note_off_for(note_on, Pairing::Nested);
