@@ -162,9 +162,12 @@ const Cursors& cursors() {
 
 // ---- geometry and the time layout ----------------------------------------------------------
 
+// Where the play cursor goes: the pixel of curtime, -1 outside the view.
+int cursor_position(const TimeAxis& time) { return time.shows(curtime) ? static_cast<int>(time.x_of(curtime)) : -1; }
+
 void lay_out_time(NOTEWIN& n) {
   n.time = TimeAxis::holding(curtime, shown_measures(), n.width());
-  n.cursor_x = static_cast<int>(n.time.x_of(curtime));
+  n.cursor_x = cursor_position(n.time);
 }
 
 // The rectangles that follow from the keyboard's height.
@@ -241,7 +244,7 @@ void hide_cursor(NOTEWIN& n) {
 
 void move_cursor(NOTEWIN& n) {
   if (n.painting) return;
-  const int x = n.time.shows(curtime) ? static_cast<int>(n.time.x_of(curtime)) : -1;
+  const int x = cursor_position(n.time);
   if (x == n.cursor_x) return;
   if (n.cursor_shown == 0) erase_cursor(n);
   n.cursor_x = x;
@@ -928,7 +931,7 @@ void horizontal_scroll(NOTEWIN& n, int code, int thumb) {
       if ((step < 0 && first <= 1) || (step > 0 && first >= LAST_MEASURE)) return;
       curtime = same_place_measures_away(curtime, step);
       n.time = TimeAxis::from_measure(first + static_cast<std::uint32_t>(step), shown_measures(), n.width());
-      n.cursor_x = n.time.shows(curtime) ? static_cast<int>(n.time.x_of(curtime)) : -1;
+      n.cursor_x = cursor_position(n.time);
       set_scroll_pos(n.hwnd, SB_HORZ, static_cast<int>(n.time.first_measure()));
       single_track_index_set = false;
       set_play_indices();

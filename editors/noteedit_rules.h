@@ -69,8 +69,6 @@ struct PitchAxis {
   int lowest_note() const { return 12 * low_octave; }
   // Notes from lowest_note() up are placed (and may lie above the area).
   bool places(int note) const { return note >= lowest_note(); }
-  // Whether the note lies in the octaves shown.
-  bool shows(int note) const { return places(note) && note < 12 * (low_octave + octaves); }
   // The reference line of pitch class 0..11 above the bottom of its octave.
   int reference(int pitch_class) const;
   // Top and bottom of the rectangle of note `note` (at least lowest_note()).

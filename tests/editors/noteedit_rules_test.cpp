@@ -58,8 +58,6 @@ TEST_F(NoteRules, WhiteKeysSitInTheirRowsAndBlackKeysAcrossTheLine) {
   }
   EXPECT_TRUE(p.places(36));
   EXPECT_FALSE(p.places(35));
-  EXPECT_TRUE(p.shows(59));
-  EXPECT_FALSE(p.shows(60));
 }
 
 TEST_F(NoteRules, ThePitchUnderAPointAtTheQuarterLines) {
