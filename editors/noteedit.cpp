@@ -136,14 +136,14 @@ NOTEWIN* state_of(HWND hwnd) { return reinterpret_cast<NOTEWIN*>(get_window_data
 int caption() { return get_system_metrics(SM_CYCAPTION); }
 int shown_measures() { return std::clamp(edit_measures, 1, MOST_MEASURES); }
 
-std::string format(const char* spec, int value) {
+std::string format(const char* pattern, int value) {
   char text[32];
-  std::snprintf(text, sizeof text, spec, value);
+  std::snprintf(text, sizeof text, pattern, value);
   return text;
 }
-std::string format(const char* spec, const std::string& value) {
+std::string format(const char* pattern, const std::string& value) {
   char text[32];
-  std::snprintf(text, sizeof text, spec, value.c_str());
+  std::snprintf(text, sizeof text, pattern, value.c_str());
   return text;
 }
 
@@ -995,12 +995,12 @@ void toggle_palette(NOTEWIN& n, int cx, int cy) {
   close_palette();
   if (had) return;
   show_settings(n);
-  PaletteSpec spec;
-  spec.button_class = "NoteToolButton";
-  spec.buttons = NOTE_TOOLS;
-  spec.columns = 3;
+  PaletteDesc desc;
+  desc.button_class = "NoteToolButton";
+  desc.buttons = NOTE_TOOLS;
+  desc.columns = 3;
   const POINT at = client_to_screen(n.hwnd, {cx + 1, cy + 1});
-  n.palette_open = static_cast<bool>(open_palette(n.hwnd, spec, tool_state, n, at));
+  n.palette_open = static_cast<bool>(open_palette(n.hwnd, desc, tool_state, n, at));
 }
 
 void choose_track(NOTEWIN& n) {

@@ -24,7 +24,7 @@ constexpr int DOWN_OFFSET = 2;
 struct Palette {
   HWND window;
   HWND editor;
-  PaletteSpec spec;
+  PaletteDesc desc;
   std::span<std::int16_t> states;
   PaletteOwner* owner = nullptr;
   HBITMAP up, down;
@@ -65,7 +65,7 @@ bool is_open() { return is_window(palette.window); }
 
 int button_id(HWND button) {
   const int id = get_dlg_ctrl_id(button);
-  return id >= 0 && id < static_cast<int>(palette.spec.buttons.size()) ? id : -1;
+  return id >= 0 && id < static_cast<int>(palette.desc.buttons.size()) ? id : -1;
 }
 
 bool is_down(int id) { return id < static_cast<int>(palette.states.size()) && palette.states[static_cast<std::size_t>(id)] != 0; }
@@ -85,7 +85,7 @@ void draw_button(HWND button, HDC dc) {
     fill_rect(dc, r, get_stock_brush(down ? GRAY_BRUSH : LTGRAY_BRUSH));
     frame_rect(dc, r, get_stock_brush(BLACK_BRUSH));
   }
-  const PaletteButton& b = palette.spec.buttons[static_cast<std::size_t>(id)];
+  const PaletteButton& b = palette.desc.buttons[static_cast<std::size_t>(id)];
   const std::string label(1, b.label);
   if (notes_font) select_object(dc, notes_font);
   set_bk_mode(dc, TRANSPARENT);
@@ -162,11 +162,11 @@ LRESULT TOOLPALETTEWNDPROC(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (forwards(msg, wp) && is_window(palette.editor)) return send_message(palette.editor, msg, wp, lp);
   switch (msg) {
     case WM_CREATE: {
-      const int columns = std::max(palette.spec.columns, 1);
-      for (int k = 0; k < static_cast<int>(palette.spec.buttons.size()); ++k)
-        create_window(palette.spec.button_class, "", WS_CHILD | WS_VISIBLE,
-                      palette.spec.margin + (k % columns) * palette.button.cx,
-                      palette.spec.margin + (k / columns) * palette.button.cy, palette.button.cx,
+      const int columns = std::max(palette.desc.columns, 1);
+      for (int k = 0; k < static_cast<int>(palette.desc.buttons.size()); ++k)
+        create_window(palette.desc.button_class, "", WS_CHILD | WS_VISIBLE,
+                      palette.desc.margin + (k % columns) * palette.button.cx,
+                      palette.desc.margin + (k / columns) * palette.button.cy, palette.button.cx,
                       palette.button.cy, hwnd, k);
       return 0;
     }
@@ -174,7 +174,7 @@ LRESULT TOOLPALETTEWNDPROC(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       if (loword(wp) == CMD_REGIONS_CHANGED) {
         for (const HWND button : get_children(hwnd)) {
           const int id = button_id(button);
-          if (id >= 0 && palette.spec.buttons[static_cast<std::size_t>(id)].needs_region)
+          if (id >= 0 && palette.desc.buttons[static_cast<std::size_t>(id)].needs_region)
             invalidate_rect(button, nullptr, false);
         }
       }
@@ -193,24 +193,24 @@ LRESULT TOOLPALETTEWNDPROC(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   }
 }
 
-HWND open_palette(HWND editor, const PaletteSpec& spec, std::span<std::int16_t> states, PaletteOwner& owner,
+HWND open_palette(HWND editor, const PaletteDesc& desc, std::span<std::int16_t> states, PaletteOwner& owner,
                   POINT screen) {
   close_palette();
-  if (!register_once(PALETTE_CLASS, TOOLPALETTEWNDPROC) || !register_once(spec.button_class, TOOLBUTTONPROC))
+  if (!register_once(PALETTE_CLASS, TOOLPALETTEWNDPROC) || !register_once(desc.button_class, TOOLBUTTONPROC))
     return {};
   const ClassPictures& pictures = class_pictures();
   palette.editor = editor;
-  palette.spec = spec;
+  palette.desc = desc;
   palette.states = states;
   palette.owner = &owner;
   palette.up = load_bitmap(pictures.up);
   palette.down = load_bitmap(pictures.down);
   palette.button = palette.up ? get_bitmap_size(palette.up) : pictures.size;
-  const int columns = std::max(spec.columns, 1);
-  const int rows = (static_cast<int>(spec.buttons.size()) + columns - 1) / columns;
-  const int width = columns * palette.button.cx + 2 * spec.margin;
-  const int height = rows * palette.button.cy + 2 * spec.margin;
-  palette.window = create_window(PALETTE_CLASS, spec.caption, WS_POPUP | WS_CAPTION, screen.x, screen.y, width,
+  const int columns = std::max(desc.columns, 1);
+  const int rows = (static_cast<int>(desc.buttons.size()) + columns - 1) / columns;
+  const int width = columns * palette.button.cx + 2 * desc.margin;
+  const int height = rows * palette.button.cy + 2 * desc.margin;
+  palette.window = create_window(PALETTE_CLASS, desc.caption, WS_POPUP | WS_CAPTION, screen.x, screen.y, width,
                                  height, editor);
   if (!palette.window) {
     delete_object(palette.up);

@@ -58,7 +58,7 @@ class PaletteOwner {
   virtual void palette_closed() = 0;
 };
 
-struct PaletteSpec {
+struct PaletteDesc {
   std::string button_class;               // "NoteToolButton"
   std::string caption = "Tools";
   std::span<const PaletteButton> buttons;
@@ -70,7 +70,7 @@ struct PaletteSpec {
 // `editor`, after closing any palette open. `states` (one per button, kept
 // by the editor for as long as the palette is open) says which buttons are
 // down. The palette, or none when it could not be made.
-win::HWND open_palette(win::HWND editor, const PaletteSpec& spec, std::span<std::int16_t> states,
+win::HWND open_palette(win::HWND editor, const PaletteDesc& desc, std::span<std::int16_t> states,
                        PaletteOwner& owner, win::POINT screen);
 // Closes the open palette, if any.
 void close_palette();

@@ -60,12 +60,12 @@ class PaletteTest : public FrameTest {
     FrameTest::TearDown();
   }
   HWND open(Owner& by) {
-    PaletteSpec spec;
-    spec.button_class = "TestToolButton";
-    spec.buttons = BUTTONS;
-    spec.columns = 2;
-    spec.margin = 2;
-    const HWND p = open_palette(editor_, spec, states_, by, {300, 200});
+    PaletteDesc desc;
+    desc.button_class = "TestToolButton";
+    desc.buttons = BUTTONS;
+    desc.columns = 2;
+    desc.margin = 2;
+    const HWND p = open_palette(editor_, desc, states_, by, {300, 200});
     t::pump();
     return p;
   }
