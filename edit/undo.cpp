@@ -231,6 +231,15 @@ int save_undo(const char* name) {
   return 1;
 }
 
+int save_undo_for_track(const char* name, int trk) {
+  if (trk < 0 || trk >= MAXTRACKS) return save_undo(name);
+  const std::uint16_t selected = trkinfo[trk].selected;
+  trkinfo[trk].selected = 1;
+  const int saved = save_undo(name);
+  trkinfo[trk].selected = selected;
+  return saved;
+}
+
 int undo_last() {
   UndoState& s = state();
   if (!s.available) return 0;

@@ -46,6 +46,10 @@ inline constexpr const char* UNDO_FILE_NAME = "orvanta.und";
 // 1 when the file was written; 0 after saying why it was not, with no undo
 // available. The caller's edit goes on either way; the song is untouched.
 int save_undo(const char* name);
+// save_undo with track `trk` saved too, as if it were selected, for an
+// editor's edit of the one track it shows: Undo gives that track back
+// whatever the selection was (the track is then among the selected ones).
+int save_undo_for_track(const char* name, int trk);
 // Restores the saved state once: 1 done, 0 when there was nothing to undo
 // or the file failed. Makes the track that was current again current when
 // at most one track was selected. The caller redraws the windows.

@@ -509,6 +509,9 @@ ParsedCommand parse_tap_tempo(Words words) {
     options.track = track.value_or(tap_track_preset(1));
     options.beat = beat.value_or(options.beat);
     return tap_tempo(options) != 0;
+  });
+}
+
 // ---- the transformations ---------------------------------------------------------------
 //
 // A number a verb takes is checked against its field's range when the

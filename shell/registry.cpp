@@ -5,6 +5,7 @@
 
 #include "editors/evntlist.h"
 #include "editors/faders.h"
+#include "editors/noteedit.h"
 #include "platform/window/draw.h"
 #include "platform/window/window.h"
 #include "shell/messages.h"
@@ -63,9 +64,8 @@ const KindInfo* kind_of_class(const std::string& class_name) {
 // The window word that keeps the track an editor shows.
 constexpr int WORD_TRACK = 0;
 
-void set_editor_title(HWND hwnd, const KindInfo& k) {
+void set_editor_title(HWND hwnd, const KindInfo& k, int trk) {
   if (k.kind == KIND_FADERS) return;
-  const int trk = get_window_word(hwnd, WORD_TRACK);
   const bool iconic = is_iconic(hwnd);
   const int channel = trkinfo[trk].chan ? int{trkinfo[trk].chan} : 1;  // a track of mixed channels: 1
   const std::string title = k.channel ? editor_title(k.base, trk + 1, channel, track_name(trk), iconic)
@@ -108,18 +108,18 @@ bool common_child_message(HWND hwnd, UINT msg, WPARAM wp) {
 LRESULT EDITORWNDPROC(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   const KindInfo* k = kind_of_class(get_class_name(hwnd));
   if (k && msg == WM_COMMAND && loword(wp) == CMD_TRACK_RENAMED && get_window_word(hwnd, WORD_TRACK) == lp)
-    set_editor_title(hwnd, *k);
+    set_editor_title(hwnd, *k, get_window_word(hwnd, WORD_TRACK));
   if (common_child_message(hwnd, msg, wp)) return 0;
   switch (msg) {
     case WM_CREATE:
       if (k) {
         const int trk = curtrack() >= 0 ? curtrack() : 0;
         set_window_word(hwnd, WORD_TRACK, static_cast<std::uint16_t>(trk));
-        set_editor_title(hwnd, *k);
+        set_editor_title(hwnd, *k, trk);
       }
       return 0;
     case WM_SIZE:
-      if (k) set_editor_title(hwnd, *k);
+      if (k) set_editor_title(hwnd, *k, get_window_word(hwnd, WORD_TRACK));
       return def_mdi_child_proc(hwnd, msg, wp, lp);
     case WM_DESTROY:
       unregister_window(hwnd);
@@ -142,6 +142,7 @@ WNDPROC editor_proc(int kind) {
   switch (kind) {
     case KIND_EVENT_LIST: return EVLISTWNDPROC;
     case KIND_FADERS: return FADERSWNDPROC;
+    case KIND_NOTE_EDITOR: return NOTEEDITWNDPROC;
     default: return EDITORWNDPROC;
   }
 }
@@ -199,6 +200,10 @@ void create_permanent_windows(HWND client) {
 void forget_windows() {
   window_registry = {};
   hwnd_mdi_client = hwnd_trksheet = hwnd_songedit = hwnd_tempo = HWND{};
+}
+
+void retitle_editor(HWND hwnd, int track) {
+  if (const KindInfo* k = kind_of_class(get_class_name(hwnd))) set_editor_title(hwnd, *k, track);
 }
 
 int kind_flags(int kind) {

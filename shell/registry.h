@@ -65,6 +65,10 @@ void create_permanent_windows(win::HWND client);
 // The frame is going: forgets the permanent windows and empties the registry.
 void forget_windows();
 
+// Titles an editor window for `track` (0-based) in its kind's form:
+// "Note Editor : Trk 1  : name", "Note Editor:1" when iconic.
+void retitle_editor(win::HWND hwnd, int track);
+
 // The flags of a kind: 0x101, 0x102, 0x103, 0x304, 0x305, 0x306, 0x007.
 int kind_flags(int kind);
 // Creates the editor of `kind` in the MDI client and registers it.

@@ -279,6 +279,7 @@ EVENT* find_note_off(EVENT* note_on) { return note_off_for(note_on, Pairing::Fir
 const EVENT* find_note_off(const EVENT* note_on) {
   return note_off_for(note_on, Pairing::FirstNoteOff);
 }
+EVENT* note_partner(EVENT* note_on) { return note_off_for(note_on, Pairing::Nested); }
 
 std::int32_t note_duration(const EVENT* note_on) {
   const EVENT* off = note_off_for(note_on, Pairing::Nested);

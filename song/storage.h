@@ -69,6 +69,9 @@ const EVENT* find_note_off(const EVENT* note_on);
 // Distance to the partner note-off by the nesting rule; -1 when there is no
 // partner or `note_on` is not a note-on.
 std::int32_t note_duration(const EVENT* note_on);
+// The partner note-off by the nesting rule; nullptr when there is none or
+// `note_on` is not a note-on.
+EVENT* note_partner(EVENT* note_on);
 
 // Inserts `e` (with its note-off `duration` later, for a note-on) before
 // the events of equal time, then updates the end marker. 1 on success, 0 on

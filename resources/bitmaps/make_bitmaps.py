@@ -2,11 +2,16 @@
 """Draws the transport's pictures: the five buttons (up, down and, for
 Record, Play and Fast forward, gray) and the meter sign for each of the three
 screen size words, and the up-and-down cursor "INCDEC" of its value fields.
+Then the tool palettes' button faces, up and down, for each screen size
+("TOOLBTNUP350" 20 x 20, "...480" 27 x 27, "...600" 32 x 32; the labels are
+drawn on them in the notation font), and the note editor's cursors:
+"PENCIL" (drawing), "HAND" (moving a note), "LEFTARROW" (stretching it)
+and "HOTSPOTC" (a note under the select tool).
 
 Plain Python (zlib only). Shapes are filled with 4 x 4 samples per pixel, so
 their edges are smooth at the small sizes the bar uses. The output is the
-same on every run. It also writes the resource script that names them,
-resources/transport.rc. Run it from anywhere:
+same on every run. It also writes the resource scripts that name them,
+resources/transport.rc and resources/tools.rc. Run it from anywhere:
 
     python3 resources/bitmaps/make_bitmaps.py
 """
@@ -226,6 +231,104 @@ def incdec():
     return img
 
 
+# ---- the tool palettes' buttons -----------------------------------------------------------
+
+TOOL_SIZES = {"350": 20, "480": 27, "600": 32}
+
+
+def tool_button(down, size):
+    """A square key: raised, or sunken and a shade darker while down."""
+    img = Image(size, size, FACE_DOWN if down else FACE)
+    bevel = 1 if size < 24 else 2
+    img.rect(0, 0, size, 1, SHADOW)
+    img.rect(0, size - 1, size, size, BLACK)
+    img.rect(0, 0, 1, size, SHADOW)
+    img.rect(size - 1, 0, size, size, BLACK)
+    light, dark = (SHADOW, FACE) if down else (HILITE, SHADOW)
+    img.rect(1, 1, size - 1, 1 + bevel, light)
+    img.rect(1, 1, 1 + bevel, size - 1, light)
+    img.rect(1, size - 1 - bevel, size - 1, size - 1, dark)
+    img.rect(size - 1 - bevel, 1, size - 1, size - 1, dark)
+    return img
+
+
+# ---- the note editor's cursors -------------------------------------------------------------
+
+def cursor(shape, rim_width=1.2):
+    """A 32 x 32 cursor: the shape in black with a white rim."""
+    img = Image(32, 32, (0, 0, 0, 0), alpha=True)
+    d = rim_width
+    rim = lambda x, y: any(shape(x + dx, y + dy) for dx, dy in ((-d, 0), (d, 0), (0, -d), (0, d)))
+    img.shape(rim, HILITE)
+    img.shape(shape, BLACK)
+    return img
+
+
+def pencil_cursor():
+    """A pencil from the upper right down to its tip at (1, 30), the hot spot."""
+    body = polygon([(8.5, 29), (2.5, 23), (22, 3.5), (28, 9.5)])
+    tip = polygon([(1, 30.5), (2.5, 23), (8.5, 29)])
+    img = Image(32, 32, (0, 0, 0, 0), alpha=True)
+    outline = union(body, tip)
+    rim = lambda x, y: any(outline(x + dx, y + dy) for dx, dy in ((-1.2, 0), (1.2, 0), (0, -1.2), (0, 1.2)))
+    img.shape(rim, BLACK)
+    img.shape(polygon([(9, 27.5), (4, 22.5), (22, 4.5), (27, 9.5)]), (240, 200, 60))
+    img.shape(polygon([(1, 30.5), (3, 24.5), (7, 28.5)]), BLACK)
+    img.shape(polygon([(23.5, 3), (29, 8.5), (27, 10.5), (21.5, 5)]), (220, 90, 90))
+    return img
+
+
+def hand_cursor():
+    """An open hand, the hot spot in its palm at (15, 17)."""
+    fingers = [segment(x, 15, x, top, 1.9) for x, top in ((9.5, 7), (13.5, 4), (17.5, 4), (21.5, 7))]
+    thumb = segment(6, 19, 3.5, 14, 1.9)
+    palm = union(box(7.5, 13, 23.5, 24), circle(15.5, 23, 8))
+    hand = union(palm, thumb, *fingers)
+    return cursor(lambda x, y: hand(x, y) and y < 29)
+
+
+def left_arrow_cursor():
+    """A bar with arrows to either side: the right end of a note moves; the
+    hot spot at the bar (15, 15)."""
+    arrows = union(polygon([(2, 15.5), (9, 9), (9, 22)]), polygon([(29, 15.5), (22, 9), (22, 22)]),
+                   box(8, 14, 23, 17), box(14.5, 6, 16.5, 25))
+    return cursor(arrows)
+
+
+def hotspot_cursor():
+    """A ring with a cross through it, the hot spot at its centre (15, 15)."""
+    ring = lambda x, y: 7.5 ** 2 <= (x - 15.5) ** 2 + (y - 15.5) ** 2 <= 9.5 ** 2
+    cross = union(box(14.5, 3, 16.5, 28), box(3, 14.5, 28, 16.5))
+    return cursor(union(ring, cross))
+
+
+def save_all(script, images):
+    for img, name, statement in images:
+        file = name.lower() + ".png"
+        img.save(os.path.join(HERE, file))
+        script.append(f"{name} {statement} \"bitmaps/{file}\"")
+
+
+def write_script(name, script):
+    with open(os.path.join(HERE, "..", name), "w") as f:
+        f.write("\n".join(script) + "\n")
+
+
+def write_tools():
+    script = ["// The tool palettes' buttons and the note editor's cursors, written by",
+              "// bitmaps/make_bitmaps.py.", ""]
+    images = []
+    for word, size in TOOL_SIZES.items():
+        images.append((tool_button(False, size), f"TOOLBTNUP{word}", "BITMAP"))
+        images.append((tool_button(True, size), f"TOOLBTNDOWN{word}", "BITMAP"))
+    save_all(script, images)
+    for img, name, hot in ((pencil_cursor(), "PENCIL", "1, 30"), (hand_cursor(), "HAND", "15, 17"),
+                           (left_arrow_cursor(), "LEFTARROW", "15, 15"), (hotspot_cursor(), "HOTSPOTC", "15, 15")):
+        save_all(script, [(img, name, "CURSOR")])
+        script[-1] += " " + hot
+    write_script("tools.rc", script)
+
+
 def main():
     script = ["// The transport's pictures, written by bitmaps/make_bitmaps.py.", ""]
 
@@ -242,8 +345,8 @@ def main():
         save(meter(mw, mh, int(word.split("x")[0]) // 80), meter_name, "BITMAP")
     save(incdec(), "INCDEC", "CURSOR")
     script[-1] += " 15, 15"
-    with open(os.path.join(HERE, "..", "transport.rc"), "w") as f:
-        f.write("\n".join(script) + "\n")
+    write_script("transport.rc", script)
+    write_tools()
 
 
 if __name__ == "__main__":
