@@ -8,6 +8,8 @@
 // far first. A flood of input faster than the tool reads it: record says
 // how many messages were lost, and they and the take add up to what came.
 #include <gtest/gtest.h>
+
+#include <csignal>
 #include <jack/midiport.h>
 #include <spawn.h>
 
@@ -205,8 +207,12 @@ TEST_F(ToolJack, RecordSaysHowManyMessagesAFloodLostAndFails) {
     player.messages.push_back({static_cast<std::uint8_t>(0x80 | (i % 16)), static_cast<std::uint8_t>(i % 128),
                                static_cast<std::uint8_t>(i / 128 % 128)});
   const std::string song = (dir / "flood.sng").string();
-  start_tool({"record", song, "--seconds", "2", "--backend", "jack"});
+  // The take runs until the flood has been played into it; an interrupt
+  // then ends it, so that a slow machine's late periods still fall inside.
+  start_tool({"record", song, "--seconds", "60", "--backend", "jack"});
   ASSERT_NO_FATAL_FAILURE(play_into_the_tool(player, 2500));
+  std::this_thread::sleep_for(300ms);
+  ASSERT_EQ(::kill(tool, SIGINT), 0);
   EXPECT_EQ(exit_status(10s), 1) << errors;
   const std::string said = " incoming messages were lost on input 1.";
   const auto at = errors.find(said);
