@@ -376,7 +376,8 @@ void press(TempoWindow& t, int x, int y, bool shift) {
   t.drag = Drag::Range;
   t.start = t.last = {x, y};
   xor_range_line(t, t.last);
-  confine(t, 0, t.plot.width);
+  // Up to the pixel after the last, which stands for view_end.
+  confine(t, 0, t.plot.width + 1);
   set_capture(t.hwnd);
 }
 
@@ -735,6 +736,8 @@ bool tempo_map_view(TempoMapView& view) {
   view.tool_dialog = tw->tool_dialog;
   view.palette_open = tw->palette_open;
   view.cursor_x = tw->cursor_x;
+  view.tempo_text = tw->tempo_text;
+  view.time_text = tw->time_text;
   return true;
 }
 

@@ -24,6 +24,7 @@
 // to the start, keypad + and - zoom; the rest go to the transport keys.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "platform/window/defs.h"
@@ -50,6 +51,7 @@ struct TempoMapView {
   win::HWND tool_dialog;
   bool palette_open = false;
   int cursor_x = -1;  // the song position's line, plot pixels; -1 when not shown
+  std::string tempo_text, time_text;  // the status strip's fields
 };
 // False before the window exists.
 bool tempo_map_view(TempoMapView& view);
