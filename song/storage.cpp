@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -369,15 +370,16 @@ void sort_events(std::span<EVENT> events) {
 
 void pair_note_velocities(std::span<EVENT> events) {
   // At one tick, a note-off and a note-on of the same note sound as a
-  // repeated note only if the note-on comes first.
-  // The test is taken whole, without a branch for each part of it: the
-  // parts are cheap and come out at random, the whole is rarely true.
-  for (std::size_t i = 0; i + 1 < events.size(); ++i) {
+  // repeated note only if the note-on comes first. Such a pair has the
+  // same status, time and note: the first six bytes of both events, which
+  // are rarely the same, are compared first, and the rest only then.
+  static_assert(offsetof(EVENT, data1) + 1 == 6);
+  const std::size_t n = events.size();
+  for (std::size_t i = 0; i + 1 < n; ++i) {
     EVENT& x = events[i];
     EVENT& y = events[i + 1];
-    const unsigned moves = unsigned{x.data2 == 0} & unsigned{x.kind() == 0x90} & unsigned{x.status == y.status} &
-                           unsigned{x.data1 == y.data1} & unsigned{x.time == y.time};
-    if (moves) {
+    if (std::memcmp(&x, &y, 6) != 0) continue;
+    if (x.data2 == 0 && x.kind() == 0x90) {
       x.data2 = y.data2;
       y.data2 = 0;
       ++i;
