@@ -207,13 +207,19 @@ class Walker {
   enum class Select { None, All, Filter };
   static constexpr std::size_t kNone = ~std::size_t{0};
 
-  // Walks [i, end), or only while note-ons wait when `while_waiting`.
+  // Walks [i, end), or only while note-ons wait when `while_waiting`. The
+  // walk's state is held in locals here, which the compiler keeps in
+  // registers (the events written could otherwise be the members), and
+  // given back to the members around a group.
   template <Select kSelect, bool kKeep>
   bool walk_over(std::size_t& i, std::size_t end, bool while_waiting) {
     EVENT* const taken = s_.taken.data();
     EVENT* const kept = s_.kept.data();
     std::uint32_t* const keys = s_.keys.data();
-    for (; i < end && (!while_waiting || waiting_ != 0); ++i) {
+    std::uint32_t* const counts = counts_.data();
+    std::size_t n_taken = taken_, n_kept = kept_, waiting = waiting_, unmoved = unmoved_, last_index = last_index_;
+    std::uint64_t last_time = last_time_;
+    for (; i < end && (!while_waiting || waiting != 0); ++i) {
       const EVENT& e = ev_[i];
       unsigned selected = unsigned{kSelect == Select::All};
       if constexpr (kSelect == Select::Filter) selected = unsigned{event_passes_filter(&e)};
@@ -224,8 +230,8 @@ class Walker {
       if constexpr (kWay == Way::Listing) {
         const std::int64_t key = listed_.step(e, i, selected != 0);
         took = unsigned{key >= 0};
-        keys[taken_] = static_cast<std::uint32_t>(key);
-        waiting_ = listed_.waiting();
+        keys[n_taken] = static_cast<std::uint32_t>(key);
+        waiting = listed_.waiting();
       } else {
         // Truths as 0 or 1, combined without branching: in a track the
         // kinds of event come at random.
@@ -235,38 +241,48 @@ class Walker {
         const unsigned off = unsigned{kind == 0x80} | (is_note & quiet);
         const unsigned on = is_note & (quiet ^ 1u) & selected;
         note = (std::size_t{status & 0x0Fu} << 7) | ((x >> 40) & 0x7F);
-        const std::uint32_t waiting_on_note = counts_[note];
+        const std::uint32_t waiting_on_note = counts[note];
         const unsigned ends = off & unsigned{waiting_on_note != 0};
         change = static_cast<int>(on) - static_cast<int>(ends);
-        counts_[note] = waiting_on_note + on - ends;
-        waiting_ = waiting_ + on - ends;
+        counts[note] = waiting_on_note + on - ends;
+        waiting = waiting + on - ends;
         took = ends | ((off ^ 1u) & selected);
       }
-      taken[taken_] = e;
-      if constexpr (kKeep) kept[kept_] = e;
+      std::memcpy(static_cast<void*>(taken + n_taken), &x, sizeof x);
+      if constexpr (kKeep) std::memcpy(static_cast<void*>(kept + n_kept), &x, sizeof x);
       const std::uint64_t time = (x >> 8) & 0xFFFFFFFF;
-      if ((took & unsigned{time == last_time_}) != 0) [[unlikely]] {
-        if (!join_group(i, note, change)) return false;
+      if ((took & unsigned{time == last_time}) != 0) [[unlikely]] {
+        taken_ = n_taken;
+        last_index_ = last_index;
+        unmoved_ = unmoved;
+        if (!join_group(i, time, note, change)) return false;
+        unmoved = unmoved_;
       }
-      unmoved_ = std::min(unmoved_, took ? kNone : taken_);
-      taken_ += took;
-      if constexpr (kKeep) kept_ += took ^ 1u;
-      last_time_ = took ? time : last_time_;
-      last_index_ = took ? i : last_index_;
+      unmoved = std::min(unmoved, took ? kNone : n_taken);
+      n_taken += took;
+      if constexpr (kKeep) n_kept += took ^ 1u;
+      last_time = took ? time : last_time;
+      last_index = took ? i : last_index;
     }
+    taken_ = n_taken;
+    kept_ = n_kept;
+    waiting_ = waiting;
+    unmoved_ = unmoved;
+    last_index_ = last_index;
+    last_time_ = last_time;
     return true;
   }
 
-  // Event i is taken with the time of the one taken before it: it goes
-  // among the events of that time by its key. `note` and `change` are how
-  // it changed the counts.
-  bool join_group(std::size_t i, std::size_t note, int change) {
+  // Event i is taken at `time`, the time of the one taken before it: it
+  // goes among the events of that time by its key. `note` and `change` are
+  // how it changed the counts.
+  bool join_group(std::size_t i, std::uint64_t time, std::size_t note, int change) {
     EVENT* const taken = s_.taken.data();
     std::uint32_t* const keys = s_.keys.data();
     const std::size_t p = taken_;
-    if (group_time_ != last_time_) {
+    if (group_time_ != time) {
       group_start_ = p - 1;
-      group_time_ = last_time_;
+      group_time_ = time;
       s_.groups.push_back(static_cast<std::uint32_t>(group_start_));
       if constexpr (kWay == Way::Counting) {
         // Nothing walked between the two changed a count: the earlier
