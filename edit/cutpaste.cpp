@@ -4,7 +4,9 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <functional>
 #include <new>
+#include <numeric>
 #include <optional>
 #include <vector>
 
@@ -55,18 +57,18 @@ bool in_time_order(std::span<const EVENT> events) {
 // Working memory reused from track to track and operation to operation, so
 // that a walk that has begun to change a track allocates nothing.
 struct Scratch {
-  std::vector<EVENT> taken;           // per event of a track: the events taken
-  std::vector<EVENT> kept;            // per event of a track: the others walked over
+  std::vector<std::uint32_t> kept;    // per event of a track: where the events not taken stand
   std::vector<std::uint32_t> keys;    // per event of a track: keys of the events taken
   std::vector<std::uint32_t> links;   // per event of a track and two more: waiting note-ons
   std::vector<std::uint32_t> groups;  // where events of one time begin among those taken
+  std::vector<EVENT> events;          // per event of a track: events on their way
 
   // Throws std::bad_alloc.
   void make_room(std::size_t track_events) {
-    if (taken.size() < track_events) taken.resize(track_events);
     if (kept.size() < track_events) kept.resize(track_events);
     if (keys.size() < track_events) keys.resize(track_events);
     if (links.size() < track_events + 2) links.resize(track_events + 2);
+    if (events.size() < track_events) events.resize(track_events);
     groups.reserve(track_events);
   }
 };
@@ -151,15 +153,17 @@ struct Selection {
   bool ask_filter = false;
 };
 
-// What a walk found, in the scratch memory: the events taken, in the order
-// they come out (Scratch::taken), and the others in track order
-// (Scratch::kept), both as the track holds them; where events of one time
-// were put in order among those taken (Scratch::groups).
+// What a walk over [from, end) decided, in the scratch memory: the indices
+// of the events it did not take (Scratch::kept), and where among those it
+// took events of one time begin (Scratch::groups), with the keys of those
+// events at their places (Scratch::keys). The events taken are the others,
+// in track order but for the groups, each of which is to be ordered by the
+// keys (order_groups).
 struct Walk {
+  std::size_t from = 0;
+  std::size_t end = 0;
   std::size_t taken = 0;
   std::size_t kept = 0;
-  std::size_t end = 0;      // the first index not walked
-  std::size_t unmoved = 0;  // the first `unmoved` taken are the track's from the walk's start
 };
 
 inline std::uint64_t event_word(const EVENT& e) {
@@ -172,10 +176,22 @@ inline std::uint64_t event_word(const EVENT& e) {
 // A note's place in the tables of a walk: channel and note.
 inline std::size_t note_slot(const EVENT& e) { return std::size_t{e.status & 0x0Fu} * 128 + (e.data1 & 0x7Fu); }
 
+// For a status, and whether the velocity is 0: bit 0 a note-on, bit 1 a
+// note-off.
+constexpr std::array<std::uint8_t, 512> kNoteKinds = [] {
+  std::array<std::uint8_t, 512> kinds{};
+  for (unsigned status = 0x80; status < 0xA0; ++status) {
+    const bool on_kind = status >= 0x90;
+    kinds[status] = on_kind ? 1 : 2;  // a velocity
+    kinds[status | 0x100] = 2;        // velocity 0
+  }
+  return kinds;
+}();
+
 enum class Way { Counting, Listing };
 
-// One walk over a track from `from` (kKeep: also gathering what it does
-// not take), in one of the two ways the head of this part describes.
+// One walk over a track from `from`, in one of the two ways the head of
+// this part describes; it only reads the track.
 template <Way kWay>
 class Walker {
  public:
@@ -184,123 +200,108 @@ class Walker {
         s_(scratch()), listed_(s_.links, events.size()), budget_(8 * (before_end_ - from) + 1024) {}
 
   // False when looking back ran out of budget.
-  template <bool kKeep>
   bool run(Walk& walk) {
     s_.groups.clear();
     std::size_t i = from_;
     for (const IndexSpan& span : selection_.spans) {
       if (span.last <= i) continue;
-      if (!walk_over<Select::None, kKeep>(i, std::max(i, span.first), false)) return false;
-      if (!(selection_.ask_filter ? walk_over<Select::Filter, kKeep>(i, span.last, false)
-                                  : walk_over<Select::All, kKeep>(i, span.last, false)))
+      if (!walk_over<Select::None>(i, std::max(i, span.first))) return false;
+      if (!(selection_.ask_filter ? walk_over<Select::Filter>(i, span.last) : walk_over<Select::All>(i, span.last)))
         return false;
     }
-    if (!walk_over<Select::None, kKeep>(i, before_end_, true)) return false;
+    if (!walk_over<Select::WhileWaiting>(i, before_end_)) return false;
+    walk.from = from_;
+    walk.end = i;
     walk.taken = taken_;
     walk.kept = kept_;
-    walk.end = i;
-    walk.unmoved = std::min(unmoved_, taken_);
     return true;
   }
 
  private:
-  enum class Select { None, All, Filter };
-  static constexpr std::size_t kNone = ~std::size_t{0};
+  enum class Select { None, All, Filter, WhileWaiting };
 
-  // Walks [i, end), or only while note-ons wait when `while_waiting`. The
-  // walk's state is held in locals here, which the compiler keeps in
-  // registers (the events written could otherwise be the members), and
-  // given back to the members around a group.
-  template <Select kSelect, bool kKeep>
-  bool walk_over(std::size_t& i, std::size_t end, bool while_waiting) {
-    EVENT* const taken = s_.taken.data();
-    EVENT* const kept = s_.kept.data();
+  // Walks [i, end) (only while note-ons wait, for WhileWaiting). The walk's
+  // state is held in locals here, which the compiler keeps in registers,
+  // and given back to the members around a group.
+  template <Select kSelect>
+  bool walk_over(std::size_t& i, std::size_t end) {
+    std::uint32_t* const kept = s_.kept.data();
     std::uint32_t* const keys = s_.keys.data();
     std::uint32_t* const counts = counts_.data();
-    std::size_t n_taken = taken_, n_kept = kept_, waiting = waiting_, unmoved = unmoved_, last_index = last_index_;
+    std::size_t n_taken = taken_, n_kept = kept_, last_index = last_index_;
     std::uint64_t last_time = last_time_;
-    for (; i < end && (!while_waiting || waiting != 0); ++i) {
+    if constexpr (kSelect == Select::WhileWaiting) {
+      if (kWay == Way::Counting) waiting_ = std::accumulate(counts_.begin(), counts_.end(), std::size_t{0});
+      else waiting_ = listed_.waiting();
+    }
+    for (; i < end; ++i) {
+      if constexpr (kSelect == Select::WhileWaiting) {
+        if (waiting_ == 0) break;
+      }
       const EVENT& e = ev_[i];
       unsigned selected = unsigned{kSelect == Select::All};
       if constexpr (kSelect == Select::Filter) selected = unsigned{event_passes_filter(&e)};
       const std::uint64_t x = event_word(e);
-      unsigned took;
+      unsigned took, on = 0, ends = 0;
+      std::uint32_t waiting_on_note = 0;
       std::size_t note = 0;
-      int change = 0;  // to the count of note-ons waiting on the note
       if constexpr (kWay == Way::Listing) {
         const std::int64_t key = listed_.step(e, i, selected != 0);
         took = unsigned{key >= 0};
         keys[n_taken] = static_cast<std::uint32_t>(key);
-        waiting = listed_.waiting();
+        if constexpr (kSelect == Select::WhileWaiting) waiting_ = listed_.waiting();
       } else {
-        // Truths as 0 or 1, combined without branching: in a track the
-        // kinds of event come at random.
-        const unsigned status = static_cast<unsigned>(x & 0xFF), kind = status & 0xF0u;
-        const unsigned quiet = unsigned{((x >> 48) & 0xFF) == 0};
-        const unsigned is_note = unsigned{kind == 0x90};
-        const unsigned off = unsigned{kind == 0x80} | (is_note & quiet);
-        const unsigned on = is_note & (quiet ^ 1u) & selected;
-        note = (std::size_t{status & 0x0Fu} << 7) | ((x >> 40) & 0x7F);
-        const std::uint32_t waiting_on_note = counts[note];
-        const unsigned ends = off & unsigned{waiting_on_note != 0};
-        change = static_cast<int>(on) - static_cast<int>(ends);
-        counts[note] = waiting_on_note + on - ends;
-        waiting = waiting + on - ends;
+        // Without branching on what the event is: in a track the kinds
+        // come at random.
+        const unsigned kinds = kNoteKinds[(x & 0xFF) | (std::size_t{((x >> 48) & 0xFF) == 0} << 8)];
+        on = kinds & selected;
+        const unsigned off = kinds >> 1;
+        note = (std::size_t{x & 0x0F} << 7) | ((x >> 40) & 0x7F);
+        waiting_on_note = counts[note];
+        ends = off & unsigned{waiting_on_note != 0};
         took = ends | ((off ^ 1u) & selected);
       }
-      std::memcpy(static_cast<void*>(taken + n_taken), &x, sizeof x);
-      if constexpr (kKeep) std::memcpy(static_cast<void*>(kept + n_kept), &x, sizeof x);
+      if (!took) {
+        kept[n_kept++] = static_cast<std::uint32_t>(i);
+        continue;  // nor did it change a count
+      }
       const std::uint64_t time = (x >> 8) & 0xFFFFFFFF;
-      if ((took & unsigned{time == last_time}) != 0) [[unlikely]] {
+      if (time == last_time) [[unlikely]] {
         taken_ = n_taken;
         last_index_ = last_index;
-        unmoved_ = unmoved;
-        if (!join_group(i, time, note, change)) return false;
-        unmoved = unmoved_;
+        if (!join_group(i, time, waiting_on_note)) return false;
       }
-      unmoved = std::min(unmoved, took ? kNone : n_taken);
-      n_taken += took;
-      if constexpr (kKeep) n_kept += took ^ 1u;
-      last_time = took ? time : last_time;
-      last_index = took ? i : last_index;
+      if constexpr (kWay == Way::Counting) {
+        counts[note] = waiting_on_note + on - ends;
+        if constexpr (kSelect == Select::WhileWaiting) waiting_ = waiting_ + on - ends;
+      }
+      last_time = time;
+      last_index = i;
+      ++n_taken;
     }
     taken_ = n_taken;
     kept_ = n_kept;
-    waiting_ = waiting;
-    unmoved_ = unmoved;
     last_index_ = last_index;
     last_time_ = last_time;
     return true;
   }
 
-  // Event i is taken at `time`, the time of the one taken before it: it
-  // goes among the events of that time by its key. `note` and `change` are
-  // how it changed the counts.
-  bool join_group(std::size_t i, std::uint64_t time, std::size_t note, int change) {
-    EVENT* const taken = s_.taken.data();
+  // Event i is taken (at place taken_) at `time`, the time of the one taken
+  // before it, while `waiting` note-ons waited on its note: both get their
+  // keys, the group of that time its start.
+  bool join_group(std::size_t i, std::uint64_t time, std::uint32_t waiting) {
     std::uint32_t* const keys = s_.keys.data();
     const std::size_t p = taken_;
     if (group_time_ != time) {
-      group_start_ = p - 1;
       group_time_ = time;
-      s_.groups.push_back(static_cast<std::uint32_t>(group_start_));
+      s_.groups.push_back(static_cast<std::uint32_t>(p - 1));
+      // Nothing walked since the one before changed a count: its note has
+      // as many waiting as it left.
       if constexpr (kWay == Way::Counting) {
-        // Nothing walked between the two changed a count: the earlier
-        // one's note has as many waiting as it left, less this one's change.
-        const std::size_t its = note_slot(ev_[last_index_]);
-        const std::uint32_t left = counts_[its] - static_cast<std::uint32_t>(its == note ? change : 0);
-        if (!key_of(last_index_, left + 1, keys[p - 1])) return false;
+        if (!key_of(last_index_, counts_[note_slot(ev_[last_index_])] + 1, keys[p - 1])) return false;
       }
     }
-    if constexpr (kWay == Way::Counting) {
-      const std::uint32_t before = counts_[note] - static_cast<std::uint32_t>(change);
-      if (!key_of(i, before, keys[p])) return false;
-    }
-    for (std::size_t q = p; q > group_start_ && keys[q - 1] > keys[q]; --q) {
-      std::swap(taken[q - 1], taken[q]);
-      std::swap(keys[q - 1], keys[q]);
-      unmoved_ = std::min(unmoved_, q - 1);
-    }
+    if constexpr (kWay == Way::Counting) return key_of(i, waiting, keys[p]);
     return true;
   }
 
@@ -344,46 +345,94 @@ class Walker {
   std::array<std::uint32_t, 16 * 128> counts_{};
   std::size_t waiting_ = 0;
   std::size_t taken_ = 0, kept_ = 0;
-  std::size_t unmoved_ = kNone;
   std::uint64_t last_time_ = std::uint64_t{1} << 32;  // no event's time
   std::size_t last_index_ = 0;
   std::uint64_t group_time_ = std::uint64_t{1} << 32;
-  std::size_t group_start_ = 0;
   std::size_t budget_;
 };
 
 // The walk over a track, counting, or when that runs out of budget, listing.
-template <bool kKeep>
 Walk walk_track(const std::vector<EVENT>& events, std::size_t from, const Selection& selection) {
   Walk walk;
-  if (Walker<Way::Counting>(events, from, selection).run<kKeep>(walk)) return walk;
-  Walker<Way::Listing>(events, from, selection).run<kKeep>(walk);
+  if (Walker<Way::Counting>(events, from, selection).run(walk)) return walk;
+  Walker<Way::Listing>(events, from, selection).run(walk);
   return walk;
 }
 
-// Copies `count` events from `from` to `dest` (the ranges may overlap),
-// `delta` later modulo 2^32, as whole words, several at once where the
-// compiler can.
-void move_times(const EVENT* from, EVENT* dest, std::size_t count, ticks_t delta) {
-  const std::uint64_t keep = ~(std::uint64_t{0xFFFFFFFF} << 8);
-  const auto move = [&](std::size_t x) {
-    const std::uint64_t word = event_word(from[x]);
-    const std::uint64_t moved = (word & keep) | ((((word >> 8) + delta) & 0xFFFFFFFF) << 8);
-    std::memcpy(static_cast<void*>(dest + x), &moved, sizeof moved);
+// Puts the events the walk took from `events`, from the `skip`-th on, at
+// `dest`, in their order: the runs between those it did not take, each
+// group of one time then ordered by its keys.
+template <typename Put>
+void gather_taken(const std::vector<EVENT>& events, const Walk& walk, std::size_t skip, Put put) {
+  const Scratch& s = scratch();
+  std::size_t at = walk.from, placed = 0;
+  const auto run_to = [&](std::size_t end) {
+    const std::size_t count = end - at;
+    if (placed + count > skip) {
+      const std::size_t drop = skip > placed ? skip - placed : 0;
+      put(events.data() + at + drop, count - drop);
+    }
+    placed += count;
   };
-  if (dest > from) {
-    for (std::size_t x = count; x-- > 0;) move(x);
+  for (std::size_t k = 0; k < walk.kept; ++k) {
+    run_to(s.kept[k]);
+    at = s.kept[k] + 1;
+  }
+  run_to(walk.end);
+}
+
+// Orders each group of one time among `taken` (the walk's taken events
+// from the `skip`-th on) by its keys.
+void order_groups(std::span<EVENT> taken, std::size_t skip) {
+  Scratch& s = scratch();
+  std::uint32_t* const keys = s.keys.data();
+  for (const std::uint32_t start : s.groups) {
+    if (start < skip) continue;
+    const std::size_t first = start - skip;
+    for (std::size_t p = first + 1; p < taken.size() && taken[p].time == taken[first].time; ++p)
+      for (std::size_t q = p; q > first && keys[q - 1 + skip] > keys[q + skip]; --q) {
+        std::swap(taken[q - 1], taken[q]);
+        std::swap(keys[q - 1 + skip], keys[q + skip]);
+      }
+  }
+}
+
+// Copies `count` events from `from` to `dest` (the ranges may overlap),
+// `delta` later modulo 2^32. The events are handled as whole words, two at
+// a time as a vector (the compiler's vector extension, which it turns into
+// the machine's vector instructions where there are any).
+void move_times(const EVENT* from, EVENT* dest, std::size_t count, ticks_t delta) {
+  using Words = std::uint64_t __attribute__((vector_size(2 * sizeof(EVENT))));
+  constexpr std::uint64_t kOthers = ~(std::uint64_t{0xFFFFFFFF} << 8);
+  const auto moved = [delta](auto words) {
+    return (words & kOthers) | ((((words >> 8) + delta) & 0xFFFFFFFF) << 8);
+  };
+  const auto move_one = [&](std::size_t x) {
+    const std::uint64_t word = moved(event_word(from[x]));
+    std::memcpy(static_cast<void*>(dest + x), &word, sizeof word);
+  };
+  const auto move_two = [&](std::size_t x) {  // both read before either is written
+    Words words;
+    std::memcpy(&words, from + x, sizeof words);
+    words = moved(words);
+    std::memcpy(static_cast<void*>(dest + x), &words, sizeof words);
+  };
+  if (std::greater<const EVENT*>()(dest, from)) {
+    std::size_t x = count;
+    for (; x >= 2; x -= 2) move_two(x - 2);
+    if (x) move_one(0);
   } else {
-    for (std::size_t x = 0; x < count; ++x) move(x);
+    std::size_t x = 0;
+    for (; x + 2 <= count; x += 2) move_two(x);
+    if (x < count) move_one(x);
   }
 }
 
 // At each tick among the events taken, a note-off directly followed by a
 // note-on of its note swaps velocities with it (pair_note_velocities): only
-// where the walk put events of one time in order can such a pair stand.
-void pair_groups(std::span<EVENT> taken, std::size_t groups) {
-  for (std::size_t g = 0; g < groups; ++g) {
-    const std::size_t first = scratch().groups[g];
+// in a group of one time can such a pair stand.
+void pair_groups(std::span<EVENT> taken) {
+  for (const std::uint32_t first : scratch().groups) {
     std::size_t last = first + 1;
     while (last < taken.size() && taken[last].time == taken[first].time) ++last;
     pair_note_velocities(taken.subspan(first, last - first));
@@ -447,27 +496,41 @@ void keep(const EVENT* from, EVENT* dest, std::size_t count, const Taking& how) 
 void take_in_one_pass(std::vector<EVENT>& events, const Taking& how) {
   const std::vector<IndexSpan> spans = marked_spans(events);
   const std::size_t from = first_index(events, spans, how);
-  const Selection selection{spans, !filter_passes_everything()};
-  const Walk walk = how.remove ? walk_track<true>(events, from, selection) : walk_track<false>(events, from, selection);
-  Scratch& s = scratch();
+  const Walk walk = walk_track(events, from, Selection{spans, !filter_passes_everything()});
   if (how.slot) {
+    // Within the room made for it; what it held is written over.
     std::vector<EVENT>& slot = *how.slot;
-    slot.assign(s.taken.begin(), s.taken.begin() + static_cast<std::ptrdiff_t>(walk.taken));
-    move_times(slot.data(), slot.data(), slot.size(), 0u - how.reference);
-    pair_groups(slot, s.groups.size());
+    slot.resize(walk.taken);
+    std::size_t at = 0;
+    gather_taken(events, walk, 0, [&](const EVENT* run, std::size_t count) {
+      move_times(run, slot.data() + at, count, 0u - how.reference);
+      at += count;
+    });
+    order_groups(slot, 0);
+    pair_groups(slot);
     // A chain the track gives up moves; otherwise the slot gets a
     // duplicate (none when the blocks run out).
     if (!how.remove)
       for (EVENT& e : slot)
         if (e.is_sysex()) e.set_sysex_ref(sysex_duplicate(e.sysex_ref()));
   } else if (how.remove) {
-    for (std::size_t x = 0; x < walk.taken; ++x)
-      if (s.taken[x].is_sysex()) sysex_free(s.taken[x].sysex_ref());
+    gather_taken(events, walk, 0, [](const EVENT* run, std::size_t count) {
+      for (std::size_t x = 0; x < count; ++x)
+        if (run[x].is_sysex()) sysex_free(run[x].sysex_ref());
+    });
   }
   if (!how.remove) return;
-  keep(s.kept.data(), events.data() + from, walk.kept, how);
+  // The kept events close up behind the walk, each read before its place
+  // is written; then the rest follows.
+  const Scratch& s = scratch();
+  EVENT* const ev = events.data();
+  for (std::size_t k = 0; k < walk.kept; ++k) {
+    EVENT e = ev[s.kept[k]];
+    if (how.close && e.time > how.end) e.time = e.time - how.length;
+    ev[from + k] = e;
+  }
   const std::size_t w = from + walk.kept;
-  keep(events.data() + walk.end, events.data() + w, events.size() - walk.end, how);
+  keep(ev + walk.end, ev + w, events.size() - walk.end, how);
   events.resize(w + events.size() - walk.end);
 }
 
@@ -514,11 +577,14 @@ void take_from_track(int k, const Taking& how) {
 // Empty slots with room for what the selected tracks can give, and the
 // working memory for it; false (the clipboard empty) for want of memory.
 bool make_slots() {
-  // The slots keep their room from the last copy: most copies are alike.
-  // Their chains are freed (none to free when no chain is in use).
-  for (std::vector<EVENT>& slot : clipboard) {
+  // The slots keep their room from the last copy, and the slots of the
+  // selected tracks even their size: most copies are alike, and the walk
+  // writes over what a slot held. Their chains are freed (none to free
+  // when no chain is in use).
+  for (int k = 0; k < MAXTRACKS; ++k) {
+    std::vector<EVENT>& slot = clipboard[k];
     if (sysex_blocks_in_use() != 0) free_sysex_chains(slot);
-    slot.clear();
+    if (!is_track_selected(k) || filter_reads_other_events()) slot.clear();
   }
   try {
     std::size_t longest = 0;
@@ -715,57 +781,70 @@ void insert_in_place(PasteTarget& t, ticks_t time, int repeats) {
   const ticks_t length = t.offsets[static_cast<std::size_t>(repeats)] - time;
   const std::vector<IndexSpan> before_position{
       {0, find_index_at_time(events.data(), static_cast<std::uint32_t>(events.size()), time)}};
-  Walk walk = walk_track<true>(events, 0, Selection{before_position, false});
-  // The events before the position come before every other; one after it
-  // may have to go after a copy.
-  walk.unmoved = std::min(walk.unmoved, before_position.front().last);
+  const Walk walk = walk_track(events, 0, Selection{before_position, false});
   Scratch& s = scratch();
-  PlacedCopies placed(t, repeats);
+  // The events taken that stay where they are: those before the position
+  // (which come before every other) up to the first not taken, or the
+  // first group the walk ordered.
+  std::size_t unmoved = before_position.front().last;
+  if (walk.kept) unmoved = std::min<std::size_t>(unmoved, s.kept[0]);
+  if (!s.groups.empty()) unmoved = std::min<std::size_t>(unmoved, s.groups.front());
+  unmoved = std::min(unmoved, walk.taken);
 
-  // The track's events after the walk that come after every other event
-  // (on equal times the moved ones come last).
+  // The other events taken, and after them those moved on, in the scratch.
+  EVENT* const taken = s.events.data();
+  std::size_t a = 0;
+  gather_taken(events, walk, unmoved, [&](const EVENT* run, std::size_t count) {
+    std::copy(run, run + count, taken + a);
+    a += count;
+  });
+  order_groups(std::span(taken, a), unmoved);
+  EVENT* const moved = taken + a;
+  for (std::size_t k = 0; k < walk.kept; ++k) moved[k] = events[s.kept[k]];
+  std::size_t c = walk.kept;
+
+  // The events after the walk that come after everything else (on equal
+  // times the moved ones come last) move up in place; those before them
+  // join the others moved on.
+  PlacedCopies placed(t, repeats);
   std::uint64_t latest = placed.last_time();
-  if (walk.taken) latest = std::max<std::uint64_t>(latest, s.taken[walk.taken - 1].time);
-  if (walk.kept) latest = std::max<std::uint64_t>(latest, std::uint64_t{s.kept[walk.kept - 1].time} + length);
+  if (a) latest = std::max<std::uint64_t>(latest, taken[a - 1].time);
+  else if (unmoved) latest = std::max<std::uint64_t>(latest, events[unmoved - 1].time);
+  if (c) latest = std::max<std::uint64_t>(latest, std::uint64_t{moved[c - 1].time} + length);
   const EVENT* const tail = std::partition_point(events.data() + walk.end, events.data() + n,
                                                  [&](const EVENT& e) { return e.time + std::uint64_t{length} < latest; });
   const auto r = static_cast<std::size_t>(tail - events.data());
-  // Those before them join the others moved on.
   std::copy(events.begin() + static_cast<std::ptrdiff_t>(walk.end), events.begin() + static_cast<std::ptrdiff_t>(r),
-            s.kept.begin() + static_cast<std::ptrdiff_t>(walk.kept));
-  std::size_t a = walk.taken, c = walk.kept + (r - walk.end);
+            moved + c);
+  c += r - walk.end;
   events.resize(n + m + 1);
   EVENT* const ev = events.data();
   move_times(ev + r, ev + r + m, n + 1 - r, length);  // with the end marker
 
-  // The rest from the back: the moved events last on equal times, the
-  // track's first; the track's events at the start that the walk took
-  // where they are stay there.
-  const EVENT* const taken = s.taken.data();
-  const EVENT* const kept = s.kept.data();
+  // The rest from the back into the places before them, down to the
+  // events that stay.
   constexpr std::uint64_t kNone = ~std::uint64_t{0};
-  const auto time_a = [&] { return a > walk.unmoved ? std::uint64_t{taken[a - 1].time} : kNone; };
-  const auto time_c = [&] { return c ? std::uint64_t{kept[c - 1].time} + length : kNone; };
-  std::size_t w = r + m;
-  while (w > walk.unmoved) {
-    const std::uint64_t ta = time_a(), tc = time_c(), tb = placed.empty() ? kNone : placed.last_time();
-    const auto later_than = [](std::uint64_t x, std::uint64_t y) { return y == kNone || x > y; };
-    const auto not_before = [](std::uint64_t x, std::uint64_t y) { return y == kNone || x >= y; };
+  const auto later_than = [](std::uint64_t x, std::uint64_t y) { return y == kNone || x > y; };
+  const auto not_before = [](std::uint64_t x, std::uint64_t y) { return y == kNone || x >= y; };
+  for (std::size_t w = r + m; w > unmoved;) {
+    const std::uint64_t ta = a ? std::uint64_t{taken[a - 1].time} : kNone;
+    const std::uint64_t tc = c ? std::uint64_t{moved[c - 1].time} + length : kNone;
+    const std::uint64_t tb = placed.empty() ? kNone : placed.last_time();
     if (tc != kNone && not_before(tc, ta) && not_before(tc, tb)) {
       const std::size_t from = run_start(c, [&](std::size_t x) {
-        const std::uint64_t tx = std::uint64_t{kept[x].time} + length;
+        const std::uint64_t tx = std::uint64_t{moved[x].time} + length;
         return not_before(tx, ta) && not_before(tx, tb);
       });
-      move_times(kept + from, ev + w - (c - from), c - from, length);
+      move_times(moved + from, ev + w - (c - from), c - from, length);
       w -= c - from;
       c = from;
     } else if (tb != kNone && not_before(tb, ta)) {
       w -= placed.take_back(ev + w, [&](std::uint64_t tx) { return not_before(tx, ta) && later_than(tx, tc); });
     } else {
-      const std::size_t from = std::max(walk.unmoved, run_start(a, [&](std::size_t x) {
-                                          const std::uint64_t tx = taken[x].time;
-                                          return later_than(tx, tb) && later_than(tx, tc);
-                                        }));
+      const std::size_t from = run_start(a, [&](std::size_t x) {
+        const std::uint64_t tx = taken[x].time;
+        return later_than(tx, tb) && later_than(tx, tc);
+      });
       std::copy(taken + from, taken + a, ev + w - (a - from));
       w -= a - from;
       a = from;
