@@ -371,17 +371,37 @@ void sort_events(std::span<EVENT> events) {
 void pair_note_velocities(std::span<EVENT> events) {
   // At one tick, a note-off and a note-on of the same note sound as a
   // repeated note only if the note-on comes first. Such a pair has the
-  // same status, time and note: the first six bytes of both events, which
-  // are rarely the same, are compared first, and the rest only then.
-  static_assert(offsetof(EVENT, data1) + 1 == 6);
+  // same status, time and note, the first six bytes of both events, which
+  // are rarely the same: four events at a time, as whole words in a vector
+  // (the compiler's vector extension), are passed over while no two
+  // neighbours among them share those bytes.
+  static_assert(offsetof(EVENT, data1) + 1 == 6 && sizeof(EVENT) == sizeof(std::uint64_t));
+  using Words = std::uint64_t __attribute__((vector_size(2 * sizeof(EVENT))));
+  constexpr std::uint8_t kSameBytes[sizeof(EVENT)] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0};
+  std::uint64_t same;
+  std::memcpy(&same, kSameBytes, sizeof same);
   const std::size_t n = events.size();
-  for (std::size_t i = 0; i + 1 < n; ++i) {
+  std::size_t i = 0;
+  while (i + 1 < n) {
+    if (i + 5 <= n) {
+      Words a, b, c, d;
+      std::memcpy(&a, &events[i], sizeof a);
+      std::memcpy(&b, &events[i + 1], sizeof b);
+      std::memcpy(&c, &events[i + 2], sizeof c);
+      std::memcpy(&d, &events[i + 3], sizeof d);
+      const Words ab = (a ^ b) & same, cd = (c ^ d) & same;
+      if ((ab[0] != 0) & (ab[1] != 0) & (cd[0] != 0) & (cd[1] != 0)) {
+        i += 4;
+        continue;
+      }
+    }
     EVENT& x = events[i];
     EVENT& y = events[i + 1];
-    if (std::memcmp(&x, &y, 6) != 0) continue;
-    if (x.data2 == 0 && x.kind() == 0x90) {
+    if (std::memcmp(&x, &y, 6) == 0 && x.data2 == 0 && x.kind() == 0x90) {
       x.data2 = y.data2;
       y.data2 = 0;
+      i += 2;
+    } else {
       ++i;
     }
   }
