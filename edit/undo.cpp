@@ -132,8 +132,9 @@ bool read_track(ReadCursor& in, std::uint32_t count, std::vector<EVENT>& events,
   for (std::uint32_t at = 0; at < count; at += kPiece) {
     const std::uint32_t n = std::min(kPiece, count - at);
     if (!in.read(events.data() + at, std::size_t{n} * sizeof(EVENT))) return false;
-    for (std::uint32_t i = at; i < at + n; ++i)
-      if (events[i].is_sysex()) sysex_events.push_back(i);
+    const std::span<const EVENT> piece(events.data(), at + n);
+    for (std::size_t i = next_sysex(piece, at); i < piece.size(); i = next_sysex(piece, i + 1))
+      sysex_events.push_back(static_cast<std::uint32_t>(i));
   }
   if (!events.back().is_end()) return false;
   for (const std::uint32_t i : sysex_events) {

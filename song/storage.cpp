@@ -443,6 +443,33 @@ ticks_t track_length(int trk) {
   return track.last().time;
 }
 
+std::size_t next_sysex(std::span<const EVENT> events, std::size_t from) {
+  // Eight statuses at a time, compared as the bytes of four vectors (the
+  // compiler's vector extension) of two events each.
+  using Bytes = std::uint8_t __attribute__((vector_size(2 * sizeof(EVENT))));
+  static_assert(offsetof(EVENT, status) == 0);
+  constexpr Bytes kStatus = {0xFF, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0, 0, 0, 0, 0, 0, 0};
+  constexpr Bytes kSysex = {SYSEX, 0, 0, 0, 0, 0, 0, 0, SYSEX, 0, 0, 0, 0, 0, 0, 0};
+  const std::size_t n = events.size();
+  std::size_t i = from;
+  for (; i + 8 <= n; i += 8) {
+    Bytes a, b, c, d;
+    std::memcpy(&a, &events[i], sizeof a);
+    std::memcpy(&b, &events[i + 2], sizeof b);
+    std::memcpy(&c, &events[i + 4], sizeof c);
+    std::memcpy(&d, &events[i + 6], sizeof d);
+    const auto found = (((a & kStatus) == kSysex) | ((b & kStatus) == kSysex) | ((c & kStatus) == kSysex) |
+                        ((d & kStatus) == kSysex)) &
+                       __builtin_convertvector(kStatus, decltype((a & kStatus) == kSysex));
+    std::uint64_t halves[2];
+    std::memcpy(halves, &found, sizeof halves);
+    if ((halves[0] | halves[1]) != 0) break;
+  }
+  for (; i < n; ++i)
+    if (events[i].is_sysex()) return i;
+  return n;
+}
+
 void free_sysex_chains(std::span<EVENT> events) {
   for (EVENT& e : events)
     if (e.is_sysex()) {
