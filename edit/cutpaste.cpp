@@ -173,19 +173,20 @@ inline std::uint64_t event_word(const EVENT& e) {
   return word;
 }
 
-// A note's place in the tables of a walk: channel and note.
-inline std::size_t note_slot(const EVENT& e) { return std::size_t{e.status & 0x0Fu} * 128 + (e.data1 & 0x7Fu); }
+// A note's place in the counts of a walk: channel and note (data1 & 0x7F),
+// from the event's word.
+inline std::size_t note_slot(std::uint64_t word) { return (word & 0x0F) | ((word >> 36) & 0x7F0); }
+inline std::size_t note_slot(const EVENT& e) { return note_slot(event_word(e)); }
 
-// For a status, and whether the velocity is 0: bit 0 a note-on, bit 1 a
-// note-off.
-constexpr std::array<std::uint8_t, 512> kNoteKinds = [] {
-  std::array<std::uint8_t, 512> kinds{};
+// What an event does to the count of note-ons waiting on its note, by its
+// status and whether its velocity is 0: 1 for a note-on, -1 for a note-off.
+constexpr std::array<std::int8_t, 512> kNoteChange = [] {
+  std::array<std::int8_t, 512> change{};
   for (unsigned status = 0x80; status < 0xA0; ++status) {
-    const bool on_kind = status >= 0x90;
-    kinds[status] = on_kind ? 1 : 2;  // a velocity
-    kinds[status | 0x100] = 2;        // velocity 0
+    change[status] = status >= 0x90 ? 1 : -1;  // with a velocity
+    change[status | 0x100] = -1;               // velocity 0
   }
-  return kinds;
+  return change;
 }();
 
 enum class Way { Counting, Listing };
@@ -225,6 +226,7 @@ class Walker {
   // and given back to the members around a group.
   template <Select kSelect>
   bool walk_over(std::size_t& i, std::size_t end) {
+    const EVENT* const ev = ev_;
     std::uint32_t* const kept = s_.kept.data();
     std::uint32_t* const keys = s_.keys.data();
     std::uint32_t* const counts = counts_.data();
@@ -238,11 +240,12 @@ class Walker {
       if constexpr (kSelect == Select::WhileWaiting) {
         if (waiting_ == 0) break;
       }
-      const EVENT& e = ev_[i];
+      const EVENT& e = ev[i];
       unsigned selected = unsigned{kSelect == Select::All};
       if constexpr (kSelect == Select::Filter) selected = unsigned{event_passes_filter(&e)};
       const std::uint64_t x = event_word(e);
-      unsigned took, on = 0, ends = 0;
+      unsigned took;
+      int change = 0;
       std::uint32_t waiting_on_note = 0;
       std::size_t note = 0;
       if constexpr (kWay == Way::Listing) {
@@ -251,19 +254,18 @@ class Walker {
         keys[n_taken] = static_cast<std::uint32_t>(key);
         if constexpr (kSelect == Select::WhileWaiting) waiting_ = listed_.waiting();
       } else {
-        // Without branching on what the event is: in a track the kinds
-        // come at random.
-        const unsigned kinds = kNoteKinds[(x & 0xFF) | (std::size_t{((x >> 48) & 0xFF) == 0} << 8)];
-        on = kinds & selected;
-        const unsigned off = kinds >> 1;
-        note = (std::size_t{x & 0x0F} << 7) | ((x >> 40) & 0x7F);
+        // A note-off is taken when a note-on waits on its note, any other
+        // event when selected. Truths as 0 or 1, combined without
+        // branching: in a track the kinds of event come at random.
+        change = kNoteChange[(x & 0xFF) | (std::size_t{((x >> 48) & 0xFF) == 0} << 8)];
+        note = note_slot(x);
         waiting_on_note = counts[note];
-        ends = off & unsigned{waiting_on_note != 0};
-        took = ends | ((off ^ 1u) & selected);
+        const unsigned off = static_cast<unsigned>(change) >> 31;
+        took = (off & unsigned{waiting_on_note != 0}) | ((off ^ 1u) & selected);
       }
-      if (!took) {
+      if (took == 0) {
         kept[n_kept++] = static_cast<std::uint32_t>(i);
-        continue;  // nor did it change a count
+        continue;  // nor does it change a count
       }
       const std::uint64_t time = (x >> 8) & 0xFFFFFFFF;
       if (time == last_time) [[unlikely]] {
@@ -272,8 +274,8 @@ class Walker {
         if (!join_group(i, time, waiting_on_note)) return false;
       }
       if constexpr (kWay == Way::Counting) {
-        counts[note] = waiting_on_note + on - ends;
-        if constexpr (kSelect == Select::WhileWaiting) waiting_ = waiting_ + on - ends;
+        counts[note] = waiting_on_note + static_cast<std::uint32_t>(change);
+        if constexpr (kSelect == Select::WhileWaiting) waiting_ += static_cast<std::size_t>(change);
       }
       last_time = time;
       last_index = i;
