@@ -179,15 +179,15 @@ inline std::size_t note_slot(std::uint64_t word) { return (word & 0x0F) | ((word
 inline std::size_t note_slot(const EVENT& e) { return note_slot(event_word(e)); }
 
 // What an event does to the count of note-ons waiting on its note, by its
-// status and whether its velocity is 0: 1 for a note-on, -1 for a note-off.
-constexpr std::array<std::int8_t, 512> kNoteChange = [] {
-  std::array<std::int8_t, 512> change{};
-  for (unsigned status = 0x80; status < 0xA0; ++status) {
-    change[status] = status >= 0x90 ? 1 : -1;  // with a velocity
-    change[status | 0x100] = -1;               // velocity 0
-  }
+// status (high byte) and velocity: 1 for a note-on, -1 for a note-off.
+constexpr std::array<std::int8_t, 0x10000> kNoteChange = [] {
+  std::array<std::int8_t, 0x10000> change{};
+  for (unsigned status = 0x80; status < 0xA0; ++status)
+    for (unsigned velocity = 0; velocity < 0x100; ++velocity)
+      change[status << 8 | velocity] = status >= 0x90 && velocity != 0 ? 1 : -1;
   return change;
 }();
+inline int note_change(std::uint64_t word) { return kNoteChange[((word & 0xFF) << 8) | ((word >> 48) & 0xFF)]; }
 
 enum class Way { Counting, Listing };
 
@@ -257,7 +257,7 @@ class Walker {
         // A note-off is taken when a note-on waits on its note, any other
         // event when selected. Truths as 0 or 1, combined without
         // branching: in a track the kinds of event come at random.
-        change = kNoteChange[(x & 0xFF) | (std::size_t{((x >> 48) & 0xFF) == 0} << 8)];
+        change = note_change(x);
         note = note_slot(x);
         waiting_on_note = counts[note];
         const unsigned off = static_cast<unsigned>(change) >> 31;
@@ -317,18 +317,21 @@ class Walker {
       key = static_cast<std::uint32_t>(2 * i);
       return true;
     }
-    const std::size_t its = note_slot(e);
-    for (std::size_t j = i; j-- > from_;) {
-      if (budget_ == 0) return false;
-      --budget_;
-      const EVENT& o = ev_[j];
-      if (!o.is_note_on() || note_slot(o) != its || !selected(j)) continue;
+    // A note-on of the note: status 0x9n of its channel, data1 & 0x7F its
+    // note, a velocity; looked for by the first two as one word.
+    const std::uint64_t mask = 0xFF | std::uint64_t{0x7F} << 40;
+    const std::uint64_t on = (0x90 | std::uint64_t{e.channel()}) | (event_word(e) & std::uint64_t{0x7F} << 40);
+    const std::size_t lowest = i - std::min(i - from_, budget_);
+    for (std::size_t j = i; j-- > lowest;) {
+      const std::uint64_t x = event_word(ev_[j]);
+      if (((x ^ on) & mask) != 0 || ((x >> 48) & 0xFF) == 0 || !selected(j)) continue;
       if (--waiting == 0) {
+        budget_ -= i - j;
         key = static_cast<std::uint32_t>(2 * j + 1);
         return true;
       }
     }
-    return false;  // not reached: the note-on was counted
+    return false;  // out of budget: the note-on was counted, so it is there
   }
 
   bool selected(std::size_t j) const {
