@@ -164,6 +164,7 @@ struct Walk {
   std::size_t end = 0;
   std::size_t taken = 0;
   std::size_t kept = 0;
+  std::size_t first_moved = 0;  // among those taken, the first that ordering a group moves
 };
 
 inline std::uint64_t event_word(const EVENT& e) {
@@ -215,6 +216,7 @@ class Walker {
     walk.end = i;
     walk.taken = taken_;
     walk.kept = kept_;
+    walk.first_moved = std::min(first_moved_, taken_);
     return true;
   }
 
@@ -303,7 +305,10 @@ class Walker {
         if (!key_of(last_index_, counts_[note_slot(ev_[last_index_])] + 1, keys[p - 1])) return false;
       }
     }
-    if constexpr (kWay == Way::Counting) return key_of(i, waiting, keys[p]);
+    if constexpr (kWay == Way::Counting) {
+      if (!key_of(i, waiting, keys[p])) return false;
+    }
+    if (keys[p] < keys[p - 1]) first_moved_ = std::min<std::size_t>(first_moved_, s_.groups.back());
     return true;
   }
 
@@ -353,6 +358,7 @@ class Walker {
   std::uint64_t last_time_ = std::uint64_t{1} << 32;  // no event's time
   std::size_t last_index_ = 0;
   std::uint64_t group_time_ = std::uint64_t{1} << 32;
+  std::size_t first_moved_ = ~std::size_t{0};
   std::size_t budget_;
 };
 
@@ -790,10 +796,10 @@ void insert_in_place(PasteTarget& t, ticks_t time, int repeats) {
   Scratch& s = scratch();
   // The events taken that stay where they are: those before the position
   // (which come before every other) up to the first not taken, or the
-  // first group the walk ordered.
+  // first that ordering a group moves.
   std::size_t unmoved = before_position.front().last;
   if (walk.kept) unmoved = std::min<std::size_t>(unmoved, s.kept[0]);
-  if (!s.groups.empty()) unmoved = std::min<std::size_t>(unmoved, s.groups.front());
+  unmoved = std::min(unmoved, walk.first_moved);
   unmoved = std::min(unmoved, walk.taken);
 
   // The other events taken, and after them those moved on, in the scratch.
