@@ -522,12 +522,12 @@ void take_in_one_pass(std::vector<EVENT>& events, const Taking& how) {
     // A chain the track gives up moves; otherwise the slot gets a
     // duplicate (none when the blocks run out).
     if (!how.remove)
-      for (EVENT& e : slot)
-        if (e.is_sysex()) e.set_sysex_ref(sysex_duplicate(e.sysex_ref()));
+      for (std::size_t x = next_sysex(slot, 0); x < slot.size(); x = next_sysex(slot, x + 1))
+        slot[x].set_sysex_ref(sysex_duplicate(slot[x].sysex_ref()));
   } else if (how.remove) {
     gather_taken(events, walk, 0, [](const EVENT* run, std::size_t count) {
-      for (std::size_t x = 0; x < count; ++x)
-        if (run[x].is_sysex()) sysex_free(run[x].sysex_ref());
+      const std::span<const EVENT> taken(run, count);
+      for (std::size_t x = next_sysex(taken, 0); x < count; x = next_sysex(taken, x + 1)) sysex_free(run[x].sysex_ref());
     });
   }
   if (!how.remove) return;
@@ -673,10 +673,9 @@ void free_chains(const std::vector<PasteTarget>& targets) {
 bool duplicate_chains(PasteTarget& target, int repeats) {
   const std::vector<EVENT>& slot = clipboard[target.slot];
   for (int k = 0; k < repeats; ++k) {
-    for (const EVENT& e : slot) {
-      if (!e.is_sysex()) continue;
-      const std::uint16_t copy = sysex_duplicate(e.sysex_ref());
-      if (copy == 0 && e.sysex_ref() != 0) return false;
+    for (std::size_t x = next_sysex(slot, 0); x < slot.size(); x = next_sysex(slot, x + 1)) {
+      const std::uint16_t copy = sysex_duplicate(slot[x].sysex_ref());
+      if (copy == 0 && slot[x].sysex_ref() != 0) return false;
       target.chains.push_back(copy);
     }
   }
