@@ -101,6 +101,18 @@ inline std::int64_t pick64(unsigned c, std::int64_t a, std::int64_t b) {
   return (a & mask) | (b & ~mask);
 }
 
+inline std::uint64_t event_word(const EVENT& e) {
+  static_assert(std::endian::native == std::endian::little, "an event's word holds its bytes from bit 0 on");
+  std::uint64_t word;
+  std::memcpy(&word, &e, sizeof word);
+  return word;
+}
+
+// A note's place in the tables of a walk: channel and note (data1 & 0x7F),
+// from the event's word.
+inline std::size_t note_slot(std::uint64_t word) { return (word & 0x0F) | ((word >> 36) & 0x7F0); }
+inline std::size_t note_slot(const EVENT& e) { return note_slot(event_word(e)); }
+
 // The note-ons of a walk still waiting for their note-off, per channel and
 // note, earliest first. `links` holds one entry per event of the track
 // and two more: one that is never written, read when there is nothing to
@@ -121,7 +133,7 @@ class WaitingNotes {
     const unsigned note = unsigned{kind == 0x90};
     const unsigned off = unsigned{kind == 0x80} | (note & unsigned{e.data2 == 0});
     const unsigned on = note & unsigned{e.data2 != 0} & unsigned{selected};
-    const std::size_t k = std::size_t{e.status & 0x0Fu} * 128 + (e.data1 & 0x7Fu);
+    const std::size_t k = note_slot(e);
     const auto i = static_cast<std::uint32_t>(index);
     const std::uint32_t head = first_[k], tail = last_[k];
     const unsigned take = off & unsigned{head != 0};
@@ -166,18 +178,6 @@ struct Walk {
   std::size_t kept = 0;
   std::size_t first_moved = 0;  // among those taken, the first that ordering a group moves
 };
-
-inline std::uint64_t event_word(const EVENT& e) {
-  static_assert(std::endian::native == std::endian::little, "an event's word holds its bytes from bit 0 on");
-  std::uint64_t word;
-  std::memcpy(&word, &e, sizeof word);
-  return word;
-}
-
-// A note's place in the counts of a walk: channel and note (data1 & 0x7F),
-// from the event's word.
-inline std::size_t note_slot(std::uint64_t word) { return (word & 0x0F) | ((word >> 36) & 0x7F0); }
-inline std::size_t note_slot(const EVENT& e) { return note_slot(event_word(e)); }
 
 // What an event does to the count of note-ons waiting on its note, by its
 // status (high byte) and velocity: 1 for a note-on, -1 for a note-off.
@@ -370,9 +370,9 @@ Walk walk_track(const std::vector<EVENT>& events, std::size_t from, const Select
   return walk;
 }
 
-// Puts the events the walk took from `events`, from the `skip`-th on, at
-// `dest`, in their order: the runs between those it did not take, each
-// group of one time then ordered by its keys.
+// Hands the events the walk took from `events`, from the `skip`-th on, to
+// `put` run by run (the runs between those it did not take), in track
+// order: each group of one time is then to be ordered (order_groups).
 template <typename Put>
 void gather_taken(const std::vector<EVENT>& events, const Walk& walk, std::size_t skip, Put put) {
   const Scratch& s = scratch();
@@ -488,17 +488,19 @@ EVENT for_slot(const EVENT& e, const Taking& how) {
   return s;
 }
 
-// Keeps `count` events at `dest`, moved back when the hole closes.
+// An event the track keeps, moved back when the hole closes.
+EVENT kept_event(EVENT e, const Taking& how) {
+  if (how.close && e.time > how.end) e.time = e.time - how.length;
+  return e;
+}
+
+// Keeps `count` events at `dest` (at or before them).
 void keep(const EVENT* from, EVENT* dest, std::size_t count, const Taking& how) {
   if (!how.close) {
     copy_events(dest, from, static_cast<std::uint32_t>(count));
     return;
   }
-  for (std::size_t x = 0; x < count; ++x) {
-    EVENT e = from[x];
-    if (e.time > how.end) e.time = e.time - how.length;
-    dest[x] = e;
-  }
+  for (std::size_t x = 0; x < count; ++x) dest[x] = kept_event(from[x], how);
 }
 
 // The walk in one go from the first marked event, for a filter that
@@ -535,11 +537,7 @@ void take_in_one_pass(std::vector<EVENT>& events, const Taking& how) {
   // is written; then the rest follows.
   const Scratch& s = scratch();
   EVENT* const ev = events.data();
-  for (std::size_t k = 0; k < walk.kept; ++k) {
-    EVENT e = ev[s.kept[k]];
-    if (how.close && e.time > how.end) e.time = e.time - how.length;
-    ev[from + k] = e;
-  }
+  for (std::size_t k = 0; k < walk.kept; ++k) ev[from + k] = kept_event(ev[s.kept[k]], how);
   const std::size_t w = from + walk.kept;
   keep(ev + walk.end, ev + w, events.size() - walk.end, how);
   events.resize(w + events.size() - walk.end);
@@ -566,7 +564,7 @@ void take_step_by_step(std::vector<EVENT>& events, const Taking& how) {
     std::size_t w = 0;
     for (const EVENT& e : events) {
       if (!is_marked_for_removal(e)) {
-        keep(&e, &events[w++], 1, how);
+        events[w++] = kept_event(e, how);
       } else if ((e.status | REMOVAL_BIT) == SYSEX && !slot) {
         sysex_free(e.sysex_ref());
       }
