@@ -45,11 +45,9 @@ UndoState& state() {
 // The event arrays the last undo replaced, kept to read the next undo
 // into: arrays that have their pages already cost no page faults and no
 // clearing, which for a large song are most of an undo's time. They hold
-// at most one song's events and are given back by discard_undo.
-std::array<std::vector<EVENT>, MAXTRACKS>& spare_tracks() {
-  static std::array<std::vector<EVENT>, MAXTRACKS> spare;
-  return spare;
-}
+// at most one song's events and are given back by discard_undo. (Made
+// before main, so that they outlive whatever discards the undo at exit.)
+std::array<std::vector<EVENT>, MAXTRACKS> spare_tracks;
 
 void forget_file() {
   UndoState& s = state();
@@ -152,7 +150,7 @@ bool read_undo_image(ReadCursor& in, UndoImage& image) {
   for (int k = 0; k < MAXTRACKS; ++k) {
     image.restores[k] = image.trkinfo[k].selected != 0 && image.entries[k].num_events != 0;
     if (!image.restores[k]) continue;
-    image.tracks[k].swap(spare_tracks()[k]);
+    image.tracks[k].swap(spare_tracks[k]);
     if (!read_track(in, image.entries[k].num_events, image.tracks[k], image.sysex[k])) return false;
   }
   le_u16 count;
@@ -186,7 +184,7 @@ void install_undo_image(UndoImage& image) {
     if (!image.restores[k]) continue;
     if (sysex_blocks_in_use() != 0) free_sysex_chains(patinfo[k].events);
     patinfo[k].events.swap(image.tracks[k]);
-    spare_tracks()[k].swap(image.tracks[k]);
+    spare_tracks[k].swap(image.tracks[k]);
     trkinfo[k] = image.trkinfo[k];
   }
   conductor_replace(image.conductor);
@@ -273,7 +271,7 @@ int undo_last() {
 
 void discard_undo() {
   forget_file();
-  for (std::vector<EVENT>& spare : spare_tracks()) std::vector<EVENT>().swap(spare);
+  for (std::vector<EVENT>& spare : spare_tracks) std::vector<EVENT>().swap(spare);
 }
 
 bool undo_available() { return state().available; }
