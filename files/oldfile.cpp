@@ -276,21 +276,36 @@ void store_word(std::uint8_t* p, std::uint64_t word) {
 // the 8 bytes from its start (the last one belongs to the next record, or
 // to the array's room) and the EVENT put together as one 64-bit word:
 // data1 and data2 already stand where the EVENT has them.
+// For each status of a stored event, which bytes of its word the EVENT
+// keeps besides status and time: data1 and data2 (bits 40 to 55), none for
+// a system exclusive event (of this format it has no data: an empty
+// message). Bit 0 marks a status no event before the last may have: below
+// 0x80, or the end marker's.
+constexpr std::uint64_t kFault = 1;
+constexpr std::array<std::uint64_t, 256> kStoredStatus = [] {
+  std::array<std::uint64_t, 256> kinds{};
+  for (unsigned status = 0; status < 256; ++status)
+    kinds[status] = status < 0x80 || status == DATA_END ? kFault : status == SYSEX ? 0 : std::uint64_t{0xFFFF} << 40;
+  return kinds;
+}();
+
 template <std::uint64_t kFactor, unsigned kShift>
 std::size_t convert_stored(std::uint8_t* bytes, std::size_t count) {
   static_assert(offsetof(OLDEVENT, status) == 4 && offsetof(OLDEVENT, data1) == 5 && offsetof(EVENT, time) == 1 &&
                 offsetof(EVENT, data1) == 5);
-  constexpr std::uint64_t kData = std::uint64_t{0xFFFF} << 40;
-  for (std::size_t i = count; i-- > 0;) {
+  if (count == 0) return 0;
+  // The end marker goes first, as the one event that may be one.
+  const std::uint64_t last = load_word(bytes + (count - 1) * sizeof(OLDEVENT));
+  const std::uint64_t last_time = ((last & 0xFFFFFFFF) * kFactor) >> kShift;
+  if (((last >> 32) & 0xFF) != DATA_END || (last_time >> 32) != 0) return count;
+  store_word(bytes + (count - 1) * sizeof(EVENT), DATA_END | last_time << 8 | (last & std::uint64_t{0xFFFF} << 40));
+  for (std::size_t i = count - 1; i-- > 0;) {
     const std::uint64_t word = load_word(bytes + i * sizeof(OLDEVENT));
     const std::uint64_t status = (word >> 32) & 0xFF;
-    // Only the last event is the end marker.
-    if (status < 0x80 || (status == DATA_END && i + 1 != count)) return i + 1;
+    const std::uint64_t keeps = kStoredStatus[status];
     const std::uint64_t time = ((word & 0xFFFFFFFF) * kFactor) >> kShift;
-    if (kFactor > 1 && (time >> 32) != 0) return i + 1;
-    // A system exclusive event of this format has no data: an empty message.
-    const std::uint64_t data = word & (status == SYSEX ? 0 : kData);
-    store_word(bytes + i * sizeof(EVENT), status | time << 8 | data);
+    if ((keeps & kFault) != 0 || (kFactor > 1 && (time >> 32) != 0)) return i + 1;
+    store_word(bytes + i * sizeof(EVENT), status | time << 8 | (word & keeps));
   }
   return 0;
 }
