@@ -268,14 +268,6 @@ void store_word(std::uint8_t* p, std::uint64_t word) {
   }
 }
 
-// Turns the stored events in place into EVENTs at 480 ticks per quarter
-// note, time x kFactor / 2^kShift; the number of events left unconverted
-// at the first fault met, 0 when there is none. Each 8-byte EVENT lies at
-// or after the 7 bytes it comes from, so going from the last event to the
-// first reads every record before it is overwritten. A record is read as
-// the 8 bytes from its start (the last one belongs to the next record, or
-// to the array's room) and the EVENT put together as one 64-bit word:
-// data1 and data2 already stand where the EVENT has them.
 // For each status of a stored event, which bytes of its word the EVENT
 // keeps besides status and time: data1 and data2 (bits 40 to 55), none for
 // a system exclusive event (of this format it has no data: an empty
@@ -289,6 +281,14 @@ constexpr std::array<std::uint64_t, 256> kStoredStatus = [] {
   return kinds;
 }();
 
+// Turns the stored events in place into EVENTs at 480 ticks per quarter
+// note, time x kFactor / 2^kShift; the number of events left unconverted
+// at the first fault met, 0 when there is none. Each 8-byte EVENT lies at
+// or after the 7 bytes it comes from, so going from the last event to the
+// first reads every record before it is overwritten. A record is read as
+// the 8 bytes from its start (the last one belongs to the next record, or
+// to the array's room) and the EVENT put together as one 64-bit word:
+// data1 and data2 already stand where the EVENT has them.
 template <std::uint64_t kFactor, unsigned kShift>
 std::size_t convert_stored(std::uint8_t* bytes, std::size_t count) {
   static_assert(offsetof(OLDEVENT, status) == 4 && offsetof(OLDEVENT, data1) == 5 && offsetof(EVENT, time) == 1 &&

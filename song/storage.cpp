@@ -444,12 +444,14 @@ ticks_t track_length(int trk) {
 }
 
 std::size_t next_sysex(std::span<const EVENT> events, std::size_t from) {
-  // Eight statuses at a time, compared as the bytes of four vectors (the
-  // compiler's vector extension) of two events each.
+  // Eight statuses at a time, in four vectors (the compiler's vector
+  // extension) of two events each: XOR with SYSEX leaves a status byte 0
+  // only for a system exclusive event, and the other bytes are set to
+  // 0xFF, so a byte that compares equal to 0 is one.
   using Bytes = std::uint8_t __attribute__((vector_size(2 * sizeof(EVENT))));
   static_assert(offsetof(EVENT, status) == 0);
-  constexpr Bytes kStatus = {0xFF, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0, 0, 0, 0, 0, 0, 0};
   constexpr Bytes kSysex = {SYSEX, 0, 0, 0, 0, 0, 0, 0, SYSEX, 0, 0, 0, 0, 0, 0, 0};
+  constexpr Bytes kOthers = {0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
   const std::size_t n = events.size();
   std::size_t i = from;
   for (; i + 8 <= n; i += 8) {
@@ -458,9 +460,8 @@ std::size_t next_sysex(std::span<const EVENT> events, std::size_t from) {
     std::memcpy(&b, &events[i + 2], sizeof b);
     std::memcpy(&c, &events[i + 4], sizeof c);
     std::memcpy(&d, &events[i + 6], sizeof d);
-    const auto found = (((a & kStatus) == kSysex) | ((b & kStatus) == kSysex) | ((c & kStatus) == kSysex) |
-                        ((d & kStatus) == kSysex)) &
-                       __builtin_convertvector(kStatus, decltype((a & kStatus) == kSysex));
+    const auto found = (((a ^ kSysex) | kOthers) == 0) | (((b ^ kSysex) | kOthers) == 0) |
+                       (((c ^ kSysex) | kOthers) == 0) | (((d ^ kSysex) | kOthers) == 0);
     std::uint64_t halves[2];
     std::memcpy(halves, &found, sizeof halves);
     if ((halves[0] | halves[1]) != 0) break;
