@@ -101,11 +101,26 @@ inline std::int64_t pick64(unsigned c, std::int64_t a, std::int64_t b) {
   return (a & mask) | (b & ~mask);
 }
 
+// An event's bytes as one little-endian word (status in bits 0 to 7, the
+// time in bits 8 to 39, data1 and data2 above), and back: one load or
+// store where the host is little-endian.
 inline std::uint64_t event_word(const EVENT& e) {
-  static_assert(std::endian::native == std::endian::little, "an event's word holds its bytes from bit 0 on");
-  std::uint64_t word;
-  std::memcpy(&word, &e, sizeof word);
+  std::uint64_t word = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&word, &e, sizeof word);
+  } else {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(&e);
+    for (unsigned b = 0; b < sizeof word; ++b) word |= std::uint64_t{bytes[b]} << (8 * b);
+  }
   return word;
+}
+inline void set_event_word(EVENT& e, std::uint64_t word) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(static_cast<void*>(&e), &word, sizeof word);
+  } else {
+    auto* bytes = reinterpret_cast<std::uint8_t*>(&e);
+    for (unsigned b = 0; b < sizeof word; ++b) bytes[b] = static_cast<std::uint8_t>(word >> (8 * b));
+  }
 }
 
 // A note's place in the tables of a walk: channel and note (data1 & 0x7F),
@@ -409,33 +424,35 @@ void order_groups(std::span<EVENT> taken, std::size_t skip) {
 }
 
 // Copies `count` events from `from` to `dest` (the ranges may overlap),
-// `delta` later modulo 2^32. The events are handled as whole words, two at
-// a time as a vector (the compiler's vector extension, which it turns into
-// the machine's vector instructions where there are any).
+// `delta` later modulo 2^32. The events are handled as whole words, on a
+// little-endian host two at a time as a vector (the compiler's vector
+// extension, which it turns into the machine's vector instructions where
+// there are any).
 void move_times(const EVENT* from, EVENT* dest, std::size_t count, ticks_t delta) {
   using Words = std::uint64_t __attribute__((vector_size(2 * sizeof(EVENT))));
   constexpr std::uint64_t kOthers = ~(std::uint64_t{0xFFFFFFFF} << 8);
+  constexpr std::size_t kAtOnce = std::endian::native == std::endian::little ? 2 : 1;
   const auto moved = [delta](auto words) {
     return (words & kOthers) | ((((words >> 8) + delta) & 0xFFFFFFFF) << 8);
   };
-  const auto move_one = [&](std::size_t x) {
-    const std::uint64_t word = moved(event_word(from[x]));
-    std::memcpy(static_cast<void*>(dest + x), &word, sizeof word);
-  };
-  const auto move_two = [&](std::size_t x) {  // both read before either is written
-    Words words;
-    std::memcpy(&words, from + x, sizeof words);
-    words = moved(words);
-    std::memcpy(static_cast<void*>(dest + x), &words, sizeof words);
+  const auto move = [&](std::size_t x, std::size_t n) {  // all read before any is written
+    if (n == 2) {
+      Words words;
+      std::memcpy(&words, from + x, sizeof words);
+      words = moved(words);
+      std::memcpy(static_cast<void*>(dest + x), &words, sizeof words);
+    } else {
+      set_event_word(dest[x], moved(event_word(from[x])));
+    }
   };
   if (std::greater<const EVENT*>()(dest, from)) {
     std::size_t x = count;
-    for (; x >= 2; x -= 2) move_two(x - 2);
-    if (x) move_one(0);
+    for (; x >= kAtOnce; x -= kAtOnce) move(x - kAtOnce, kAtOnce);
+    if (x) move(0, 1);
   } else {
     std::size_t x = 0;
-    for (; x + 2 <= count; x += 2) move_two(x);
-    if (x < count) move_one(x);
+    for (; x + kAtOnce <= count; x += kAtOnce) move(x, kAtOnce);
+    if (x < count) move(x, 1);
   }
 }
 
