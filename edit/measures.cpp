@@ -45,7 +45,8 @@ bool shift_allowed(std::int64_t amount, ticks_t from) {
   return true;
 }
 
-// The events that stay where they are while others move past them.
+// Room for the events that stay where they are while others move past
+// them, kept from one track to the next.
 std::vector<EVENT>& staying_scratch() {
   thread_local std::vector<EVENT> staying;
   return staying;
@@ -53,15 +54,17 @@ std::vector<EVENT>& staying_scratch() {
 
 // One track of shift_events. From `from` on, each note-on joins the ones
 // of its channel and note waiting for a note-off, and each note-off goes
-// with the earliest of them that waits, if any: that is the note-off a
-// search note-on by note-on would have given it (taking the first later
-// note-off that no earlier note-on took). Events that move are moved and
-// packed in place; those that stay (the note-offs no moving note-on took,
-// and, when moving back, the earlier events the moved ones land among) are
-// set aside and merged back. On equal times the merge keeps the events in
-// the order they had in the track, which is Sort track's order: moved
-// events first when moving later (they came from earlier), staying ones
-// first when moving back.
+// with one of them if any waits: that is the note-off a search note-on by
+// note-on would have given it (taking the first later note-off that no
+// earlier note-on took), found in one pass whatever the notes' lengths.
+// Events that move are moved and packed in place; those that stay (the
+// note-offs no moving note-on took, and, when moving back, the earlier
+// events the moved ones land among) are set aside and merged back. On
+// equal times the merge keeps the order the events had in the track,
+// which is Sort track's order: moved events first when moving later (they
+// came from earlier), staying ones first when moving back. The pass is
+// written without branches on what an event is, since in a track that
+// comes at random.
 void shift_track(int trk, std::int64_t amount, ticks_t from) {
   std::vector<EVENT>& events = patinfo[trk].events;
   const std::size_t end = events.size() - 1;  // the DATA_END
@@ -69,34 +72,43 @@ void shift_track(int trk, std::int64_t amount, ticks_t from) {
   if (first >= end) return;
   const std::size_t low = amount < 0 ? index_at(trk, static_cast<ticks_t>(std::max<std::int64_t>(from + amount, 0))) : first;
   std::vector<EVENT>& staying = staying_scratch();
-  staying.assign(events.begin() + static_cast<std::ptrdiff_t>(low), events.begin() + static_cast<std::ptrdiff_t>(first));
+  staying.resize(end - low);
+  std::copy(events.begin() + static_cast<std::ptrdiff_t>(low), events.begin() + static_cast<std::ptrdiff_t>(first),
+            staying.begin());
+  std::size_t stay = first - low, packed = low;
+  const auto by = static_cast<ticks_t>(amount);  // modulo 2^32, as the times' sum is in range
   std::array<std::uint32_t, 16 * 128> waiting{};
-  std::size_t packed = low;
   for (std::size_t i = first; i < end; ++i) {
     EVENT e = events[i];
-    std::uint32_t& notes = waiting[std::size_t{e.channel()} * 128 + (e.data1 & 0x7Fu)];
-    bool moves = true;
-    if (e.is_note_on()) {
-      ++notes;
-    } else if (e.is_note_off()) {
-      moves = notes > 0;
-      notes -= moves ? 1 : 0;
-    }
-    if (!moves) {
-      staying.push_back(e);
-      continue;
-    }
-    e.time = static_cast<ticks_t>(std::int64_t{e.time} + amount);
-    events[packed++] = e;
+    const unsigned kind = e.status & 0xF0u;
+    const unsigned note = unsigned{kind == 0x90};
+    const unsigned off = unsigned{kind == 0x80} | (note & unsigned{e.data2 == 0});
+    const unsigned on = note & unsigned{e.data2 != 0};
+    std::uint32_t& notes = waiting[std::size_t{e.status & 0x0Fu} * 128 + (e.data1 & 0x7Fu)];
+    const unsigned taken = off & unsigned{notes != 0};
+    notes = notes + on - taken;
+    const unsigned moves = (off ^ 1u) | taken;
+    e.time = static_cast<ticks_t>(e.time + by * moves);
+    events[packed] = e;
+    staying[stay] = e;
+    packed += moves;
+    stay += moves ^ 1u;
   }
-  // Merged from the back into the room the staying events left behind the
-  // moved ones; the moved events before the last staying one are in place.
+  // The staying events go back from the last: the moved events after each
+  // move up behind it in one block.
   const bool moved_first_on_ties = amount > 0;
-  std::size_t out = end, moved = packed, stay = staying.size();
+  const auto time_less = [](const EVENT& x, const EVENT& y) { return x.time < y.time; };
+  std::size_t out = end, moved = packed;
   while (stay > 0) {
-    const bool take_moved = moved > low && (events[moved - 1].time > staying[stay - 1].time ||
-                                            (events[moved - 1].time == staying[stay - 1].time && !moved_first_on_ties));
-    events[--out] = take_moved ? events[--moved] : staying[--stay];
+    const EVENT& s = staying[--stay];
+    const auto begin = events.begin() + static_cast<std::ptrdiff_t>(low);
+    const auto top = events.begin() + static_cast<std::ptrdiff_t>(moved);
+    const auto after = moved_first_on_ties ? std::upper_bound(begin, top, s, time_less)
+                                           : std::lower_bound(begin, top, s, time_less);
+    std::copy_backward(after, top, events.begin() + static_cast<std::ptrdiff_t>(out));
+    out -= static_cast<std::size_t>(top - after);
+    moved = static_cast<std::size_t>(after - events.begin());
+    events[--out] = s;
   }
   pair_note_velocities({events.data(), end});
   update_end_marker(trk);
