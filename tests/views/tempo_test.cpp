@@ -167,15 +167,25 @@ TEST_F(TempoMapTest, TheSelectToolMarksTheDraggedRange) {
 }
 
 TEST_F(TempoMapTest, TheRangeToolsNeedARegionAndKeepItsBounds) {
-  // Without a region the range tools are gray and do nothing.
+  // Without a region the range tools are gray and do nothing; marking or
+  // clearing a region while the palette is open repaints them.
   right_click();
   ASSERT_TRUE(palette_window());
-  const HWND limit = win::get_dlg_item(palette_window(), LIMIT);
-  const win::RECT r = win::get_client_rect(limit);
-  bool gray = false;
-  for (int y = 0; y < r.bottom && !gray; ++y)
-    for (int x = 0; x < r.right && !gray; ++x) gray = t::pixel(limit, x, y) == win::rgb(127, 127, 127);
-  EXPECT_TRUE(gray);
+  const auto label_in = [](HWND button, win::COLORREF colour) {
+    const win::RECT r = win::get_client_rect(button);
+    for (int y = 0; y < r.bottom; ++y)
+      for (int x = 0; x < r.right; ++x)
+        if (t::pixel(button, x, y) == colour) return true;
+    return false;
+  };
+  const win::COLORREF gray = win::rgb(127, 127, 127);
+  for (const int id : {LIMIT, SHIFT, ERASE, FIT}) EXPECT_TRUE(label_in(win::get_dlg_item(palette_window(), id), gray));
+  add_region(bar_start(2), bar_start(3) - 1);
+  t::pump();
+  for (const int id : {LIMIT, SHIFT, ERASE, FIT}) EXPECT_FALSE(label_in(win::get_dlg_item(palette_window(), id), gray));
+  clear_regions();
+  t::pump();
+  for (const int id : {LIMIT, SHIFT, ERASE, FIT}) EXPECT_TRUE(label_in(win::get_dlg_item(palette_window(), id), gray));
   tool(LIMIT);
   EXPECT_FALSE(tempo_view().tool_dialog);
   tool(ERASE);
