@@ -5,8 +5,8 @@
 // the tempo map over nine measures with a ramp, its handles and a marked
 // range (tempo-map.png); its tools palette (tempo-tools.png); and the
 // Shift, Limit and Fit dialogs (SHIFT.png, LIMIT.png, FIT.png). Run it
-// under a real X server (scripts/song-views-screens.sh) or Qt's offscreen
-// platform.
+// under a real X server or Qt's offscreen platform (scripts/screens.sh
+// runs it on the demo song).
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -29,13 +29,7 @@ namespace t = win::testing;
 
 bool ok = true;
 
-void shoot(win::HWND window, const std::string& path) {
-  t::pump();
-  if (!win::render_to_png(window, path)) {
-    std::fprintf(stderr, "%s: cannot be written\n", path.c_str());
-    ok = false;
-  }
-}
+void shoot(win::HWND window, const std::string& path) { ok = t::save_picture(window, path) && ok; }
 
 }  // namespace
 
