@@ -363,15 +363,13 @@ void auto_scroll_step() {
       --w.range_first;
       break;
     case AutoScroll::Up:
-      if (!drag_scroll_up(song_editor_rows(), w.shift)) return;
+    case AutoScroll::Down:
+      if (!(w.scroll == AutoScroll::Up ? drag_scroll_up(song_editor_rows(), w.shift)
+                                       : drag_scroll_down(song_editor_rows(), w.shift)))
+        return;
       refresh(false);
       refresh_trksheet();
       route_echo();
-      return;
-    case AutoScroll::Down:
-      if (!drag_scroll_down(song_editor_rows(), w.shift)) return;
-      refresh(false);
-      refresh_trksheet();
       return;
     case AutoScroll::None: return;
   }
