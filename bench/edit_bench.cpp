@@ -9,7 +9,9 @@
 // pasted into the cut tracks rather than into whole ones.) save_undo is set
 // against a plain write of the same number of bytes into a file in the same
 // directory. The ratios are printed last, from the fastest repetition of
-// each; the targets are 3x for the commands and 2x for save_undo.
+// each; the targets are 3x for the commands and 2x for save_undo, and 20x
+// for the song editor's Insert of a measure at bar 2 against a memmove of
+// the song's events.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -25,6 +27,7 @@
 
 #include "bench/fastest.h"
 #include "edit/cutpaste.h"
+#include "edit/measures.h"
 #include "edit/region.h"
 #include "edit/scope.h"
 #include "edit/undo.h"
@@ -162,6 +165,39 @@ void BM_Undo(benchmark::State& state) {
   }
 }
 
+// The song editor's Insert at bar 2 (measure 2 marked alone first), undo
+// state included, and the move it makes alone: every event from bar 2 on
+// a bar later, the note-offs of the notes that began before staying where
+// they are, in Sort track's order. Both are set against a memmove of the
+// song's events by one event, as opening a gap in place would move them.
+void BM_InsertMeasures(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    restore_song();
+    state.ResumeTiming();
+    if (!insert_measures({2, 1})) state.SkipWithError("insert failed");
+  }
+}
+
+void BM_ShiftEvents(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    restore_song();
+    state.ResumeTiming();
+    if (!shift_events(1920, 1920)) state.SkipWithError("shift failed");
+  }
+}
+
+void BM_Memmove(benchmark::State& state) {
+  const auto bytes = static_cast<std::size_t>(state.range(0));
+  std::vector<char> buffer(bytes + sizeof(EVENT), 'x');
+  for (auto _ : state) {
+    std::memmove(buffer.data() + sizeof(EVENT), buffer.data(), bytes);
+    benchmark::DoNotOptimize(buffer.data());
+    benchmark::ClobberMemory();
+  }
+}
+
 std::size_t undo_file_bytes() { return std::filesystem::file_size(undo_file_path()); }
 
 void BM_Memcpy(benchmark::State& state) {
@@ -213,6 +249,9 @@ int main(int argc, char** argv) {
   for (const std::int64_t bytes : {song_bytes, pasted_bytes, undo_bytes})
     benchmark::RegisterBenchmark("BM_Memcpy", BM_Memcpy)->Arg(bytes)->Apply(whole_song_runs);
   benchmark::RegisterBenchmark("BM_PlainWrite", BM_PlainWrite)->Arg(undo_bytes)->Apply(whole_song_runs);
+  benchmark::RegisterBenchmark("BM_InsertMeasures", BM_InsertMeasures)->Apply(whole_song_runs);
+  benchmark::RegisterBenchmark("BM_ShiftEvents", BM_ShiftEvents)->Apply(whole_song_runs);
+  benchmark::RegisterBenchmark("BM_Memmove", BM_Memmove)->Arg(song_bytes)->Apply(whole_song_runs);
 
   orv::bench::FastestReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -228,6 +267,8 @@ int main(int argc, char** argv) {
   ratio("BM_PasteInsert", memcpy_of(pasted_bytes), 3);
   ratio("BM_Undo", memcpy_of(undo_bytes), 3);
   ratio("BM_SaveUndo", "BM_PlainWrite/" + std::to_string(undo_bytes), 2);
+  ratio("BM_InsertMeasures", "BM_Memmove/" + std::to_string(song_bytes), 20);
+  ratio("BM_ShiftEvents", "BM_Memmove/" + std::to_string(song_bytes), 20);
   discard_undo();
   clear_clipboard();
   std::filesystem::remove_all(song().dir);

@@ -7,6 +7,14 @@
 // event count and never walks its events, so the two take about as long;
 // the target is at most 1.5x.
 //
+// Song editor redraw: a full redraw of the song editor's grid (which
+// measures each row starts a note in, found again, and every cell drawn)
+// with 64 rows and 37 measures shown, for a song of 64 tracks of 1,000
+// measures viewed from measure 950, against the same redraw of a song of
+// 10 measures viewed from measure 1, in the same window. Only the cells
+// shown are found, each by a binary search on its track's times, so the
+// song's length hardly counts; the target is at most 1.5x.
+//
 // Position notifications: the densest song of the song corpus
 // (fuzz/corpus/song and the demo) plays on the virtual clock with the
 // song editor, the tempo map and an editor of each kind open. For every
@@ -37,6 +45,8 @@
 #include "platform/window/window.h"
 #include "shell/orvanta.h"
 #include "shell/registry.h"
+#include "song/timebase.h"
+#include "views/songedit_rules.h"
 #include "views/trksheet.h"
 #include "views/trksheet_rules.h"
 
@@ -119,6 +129,67 @@ void BM_RepaintEmptySong(benchmark::State& state) { repaint(state, empty_song); 
 void BM_RepaintBigSong(benchmark::State& state) { repaint(state, big_song); }
 BENCHMARK(BM_RepaintEmptySong)->Unit(benchmark::kMicrosecond)->Repetitions(orv::bench::kRepetitions);
 BENCHMARK(BM_RepaintBigSong)->Unit(benchmark::kMicrosecond)->Repetitions(orv::bench::kRepetitions);
+
+// ---- song editor redraw ------------------------------------------------------------------
+
+// 64 tracks of `measures` measures: a quarter-note on each beat of two
+// measures out of three, so that rows hold used and empty cells.
+void song_of_measures(int measures) {
+  song_reset();
+  const ticks_t beat = seqinfo.resolution;
+  for (int k = 0; k < MAXTRACKS; ++k) {
+    std::vector<EVENT>& events = patinfo[k].events;
+    events.clear();
+    for (int m = 1; m <= measures; ++m) {
+      if ((m + k) % 3 == 0) continue;
+      const ticks_t start = bar_start(static_cast<std::uint32_t>(m));
+      for (ticks_t b = 0; b < 4; ++b) {
+        const auto note = static_cast<std::uint8_t>(48 + (m + k) % 24);
+        events.push_back(make_event(0x90, start + b * beat, note, 100));
+        events.push_back(make_event(0x90, start + b * beat + beat / 2, note, 0));
+      }
+    }
+    events.push_back(make_event(DATA_END, bar_start(static_cast<std::uint32_t>(measures + 1))));
+  }
+  song_changed = false;
+}
+
+// The song editor large enough for 64 rows and 37 measures.
+bool show_whole_grid() {
+  win::show_window(hwnd_songedit, win::SW_RESTORE);
+  for (int extra = 0; extra < 400 && (song_editor.rows < MAXTRACKS || song_editor.measures < SONG_COLUMNS);
+       extra += 20) {
+    win::move_window(hwnd_songedit, 0, 0, 800 + extra, 1100 + extra);
+    win::testing::pump();
+  }
+  return song_editor.rows == MAXTRACKS && song_editor.measures == SONG_COLUMNS;
+}
+
+void song_editor_redraw(benchmark::State& state, int measures, int first_measure) {
+  program();
+  song_of_measures(measures);
+  if (!show_whole_grid()) {
+    state.SkipWithError("the song editor does not show 64 rows of 37 measures");
+    return;
+  }
+  curtime = bar_start(static_cast<std::uint32_t>(first_measure));
+  win::send_message(hwnd_songedit, win::WM_COMMAND, CMD_REDRAW, win::make_lparam(0, 1));
+  win::update_window(hwnd_songedit);
+  if (song_editor.first_measure != first_measure) {
+    state.SkipWithError("the song editor does not show the measure asked for");
+    return;
+  }
+  for (auto _ : state) {
+    win::send_message(hwnd_songedit, win::WM_COMMAND, CMD_REDRAW, 0);
+    win::invalidate_rect(hwnd_songedit, nullptr, true);  // every cell drawn again
+    win::update_window(hwnd_songedit);
+  }
+}
+
+void BM_SongEditorRedraw10Measures(benchmark::State& state) { song_editor_redraw(state, 10, 1); }
+void BM_SongEditorRedraw1000Measures(benchmark::State& state) { song_editor_redraw(state, 1000, 950); }
+BENCHMARK(BM_SongEditorRedraw10Measures)->Unit(benchmark::kMicrosecond)->Repetitions(orv::bench::kRepetitions);
+BENCHMARK(BM_SongEditorRedraw1000Measures)->Unit(benchmark::kMicrosecond)->Repetitions(orv::bench::kRepetitions);
 
 // ---- position notifications -------------------------------------------------------------
 
@@ -213,6 +284,12 @@ int main(int argc, char** argv) {
   if (empty > 0 && big > 0)
     std::printf("\ntrack sheet repaint, 64 rows: big song %.1f us / empty song %.1f us = %.2fx (target: at most 1.5x)\n",
                 big * 1e6, empty * 1e6, big / empty);
+  const double short_song = reporter.seconds("BM_SongEditorRedraw10Measures");
+  const double long_song = reporter.seconds("BM_SongEditorRedraw1000Measures");
+  if (short_song > 0 && long_song > 0)
+    std::printf("song editor redraw, 64 x 37 cells: 1,000 measures at 950 %.1f us / 10 measures %.1f us = %.2fx "
+                "(target: at most 1.5x)\n",
+                long_song * 1e6, short_song * 1e6, long_song / short_song);
   if (best_figures.count > 0)
     std::printf("position notifications of %s: %zu, worst %.2f ms, 99th percentile %.2f ms (target: at most 8 ms)\n",
                 std::filesystem::path(best_figures.song).filename().c_str(), best_figures.count,

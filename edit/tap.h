@@ -31,11 +31,11 @@
 
 #include <array>
 
+#include "song/host.h"
 #include "song/seq.h"
 
 namespace orv {
 
-inline constexpr int MSG_CANT_FIT_TEMPO = 16;
 inline constexpr int MSG_NO_TAP_NOTES = 49;
 
 // The note values a tap can stand for, as the dialog's "Beat" offers them.

@@ -11,9 +11,11 @@
 #include "edit/commands.h"
 #include "edit/eventedit.h"
 #include "edit/filter.h"
+#include "edit/measures.h"
 #include "edit/region.h"
 #include "edit/tracks.h"
 #include "edit/tap.h"
+#include "edit/tempotools.h"
 #include "edit/transform.h"
 #include "edit/undo.h"
 #include "edit/words.h"
@@ -698,6 +700,129 @@ ParsedCommand parse_remap(Words words) {
   });
 }
 
+// ---- the song editor's measures and the tempo map's tools -------------------------
+//
+// Numbers are read as words here and checked against their fields' ranges
+// when the command runs ("Out of Range.", exit 1), as the window's
+// dialogs check them.
+
+ParsedCommand parse_measures(Words words, std::string_view verb, int (*run)(const MeasureOptions&)) {
+  Options o(words, {"bar", "count"});
+  const std::optional<int> bar = whole_number(o, "bar"), count = whole_number(o, "count");
+  if (o.ok() && count && !bar) o.fail("count= goes with bar=");
+  if (!o.ok()) return wrong(std::string(verb) + ": " + o.error());
+  return command([=](VerbOutput&) {
+    MeasureOptions options;
+    if (bar) {
+      if (*bar < 1 || (count && *count < 1)) {
+        message_box(MSG_OUT_OF_RANGE);
+        return false;
+      }
+      options.bar = static_cast<std::uint32_t>(*bar);
+      options.count = static_cast<std::uint32_t>(count.value_or(1));
+    }
+    return run(options) != 0;
+  });
+}
+
+ParsedCommand parse_insert_measures(Words w) { return parse_measures(w, "insert-measures", insert_measures); }
+ParsedCommand parse_delete_measures(Words w) { return parse_measures(w, "delete-measures", delete_measures); }
+
+// A position word of the tempo verbs.
+std::optional<TickPosition> tick_word(Options& o, const std::string& name) {
+  const std::string* v = o.get(name);
+  if (!v) return std::nullopt;
+  const std::optional<TickPosition> at = tick_position(*v);
+  if (!at) o.fail(name + " takes a position BAR:BEAT:TICK or a tick count");
+  return at;
+}
+
+// from=POS to=POS, both or neither: the range a tempo tool marks first.
+struct RangeWords {
+  std::optional<TickPosition> from, to;
+  // The range in ticks, or nothing; false after "Out of Range.".
+  bool resolve(std::optional<Region>& mark) const {
+    if (!from) return true;
+    const std::optional<ticks_t> start = ticks_of(*from);
+    const std::optional<ticks_t> end = start ? ticks_of(*to) : std::nullopt;
+    if (end) mark = Region{*start, *end};
+    return end.has_value();
+  }
+};
+RangeWords range_words(Options& o) {
+  RangeWords r{tick_word(o, "from"), tick_word(o, "to")};
+  if (o.ok() && r.from.has_value() != r.to.has_value()) o.fail("from= and to= go together");
+  return r;
+}
+
+ParsedCommand parse_tempo_limit(Words words) {
+  Options o(words, {"lower", "upper", "from", "to"});
+  const std::optional<int> lower = whole_number(o, "lower"), upper = whole_number(o, "upper");
+  const RangeWords range = range_words(o);
+  if (o.ok() && (!lower || !upper)) o.fail("lower= and upper= are needed");
+  if (!o.ok()) return wrong("tempo-limit: " + o.error());
+  return command([=](VerbOutput&) {
+    TempoLimitOptions options{*lower, *upper, std::nullopt};
+    return range.resolve(options.mark) && tempo_limit(options) != 0;
+  });
+}
+
+ParsedCommand parse_tempo_shift(Words words) {
+  Options o(words, {"amount", "from", "to"});
+  const std::optional<int> amount = whole_number(o, "amount");
+  const RangeWords range = range_words(o);
+  if (o.ok() && !amount) o.fail("amount= is needed");
+  if (!o.ok()) return wrong("tempo-shift: " + o.error());
+  return command([=](VerbOutput&) {
+    TempoShiftOptions options{*amount, std::nullopt};
+    return range.resolve(options.mark) && tempo_shift(options) != 0;
+  });
+}
+
+ParsedCommand parse_tempo_erase(Words words) {
+  Options o(words, {"from", "to"});
+  const RangeWords range = range_words(o);
+  if (!o.ok()) return wrong("tempo-erase: " + o.error());
+  return command([=](VerbOutput&) {
+    TempoEraseOptions options;
+    return range.resolve(options.mark) && tempo_erase(options) != 0;
+  });
+}
+
+ParsedCommand parse_tempo_fit(Words words) {
+  Options o(words, {"minutes", "seconds", "from", "to"});
+  const std::optional<int> minutes = whole_number(o, "minutes"), seconds = whole_number(o, "seconds");
+  const RangeWords range = range_words(o);
+  if (!o.ok()) return wrong("tempo-fit: " + o.error());
+  return command([=](VerbOutput&) {
+    TempoFitOptions options{minutes.value_or(0), seconds.value_or(0), std::nullopt};
+    return range.resolve(options.mark) && tempo_fit(options) != 0;
+  });
+}
+
+ParsedCommand parse_tempo_point(Words words) {
+  Options o(words, {"at", "tempo"});
+  const std::optional<TickPosition> at = tick_word(o, "at");
+  const std::optional<int> tempo = whole_number(o, "tempo");
+  if (o.ok() && (!at || !tempo)) o.fail("at= and tempo= are needed");
+  if (!o.ok()) return wrong("tempo-point: " + o.error());
+  return command([=](VerbOutput&) {
+    const std::optional<ticks_t> t = ticks_of(*at);
+    return t && tempo_point_add({*t, *tempo}) != 0;
+  });
+}
+
+ParsedCommand parse_tempo_remove(Words words) {
+  Options o(words, {"at"});
+  const std::optional<TickPosition> at = tick_word(o, "at");
+  if (o.ok() && !at) o.fail("at= is needed");
+  if (!o.ok()) return wrong("tempo-remove: " + o.error());
+  return command([=](VerbOutput&) {
+    const std::optional<ticks_t> t = ticks_of(*at);
+    return t && tempo_point_remove(*t) != 0;
+  });
+}
+
 constexpr EditVerb kVerbs[] = {
     {"select", "select LIST", "exactly these tracks selected", parse_select},
     {"current", "current K", "the current track K (none: no current track)", parse_current},
@@ -762,6 +887,22 @@ constexpr EditVerb kVerbs[] = {
      parse_transpose},
     {"remap", "remap [source=K] [dest=K]", "Remap; K is controller:N (N 0..119), aftertouch or pitchbend",
      parse_remap},
+    {"insert-measures", "insert-measures [bar=B count=N]",
+     "the song editor's Insert: a gap as long as the marked measures (bar=: measures B..B+N-1 marked first)",
+     parse_insert_measures},
+    {"delete-measures", "delete-measures [bar=B count=N]",
+     "the song editor's Delete: the marked measures taken out and the gap closed", parse_delete_measures},
+    {"tempo-limit", "tempo-limit lower=L upper=U [from=TPOS to=TPOS]", "the tempo map's Limit on the marked range",
+     parse_tempo_limit},
+    {"tempo-shift", "tempo-shift amount=A [from=TPOS to=TPOS]", "the tempo map's Shift: the range's tempos moved by A",
+     parse_tempo_shift},
+    {"tempo-erase", "tempo-erase [from=TPOS to=TPOS]", "the tempo map's Erase: the range's tempo changes removed",
+     parse_tempo_erase},
+    {"tempo-fit", "tempo-fit minutes=M seconds=S [from=TPOS to=TPOS]",
+     "the tempo map's Fit: the range made to last M:S", parse_tempo_fit},
+    {"tempo-point", "tempo-point at=TPOS tempo=V", "the tempo map's pencil: a tempo point", parse_tempo_point},
+    {"tempo-remove", "tempo-remove at=TPOS", "the tempo map's pencil with Shift: the tempo point removed",
+     parse_tempo_remove},
 };
 
 }  // namespace
@@ -806,6 +947,7 @@ ParsedCommand parse_edit_command(std::string_view command, std::span<const EditV
 
 constexpr const char* kWordsHelp =
     "\nPOS is BAR:BEAT:TICK or end; LIST is all, none, or numbers and ranges (1,3-5).\n"
+    "TPOS (the tempo verbs) is BAR:BEAT:TICK or a tick count.\n"
     "filter: K is all, notes, aftertouch, keyaftertouch, pitchbend, program, control or sysex;\n"
     "C is COND[,LOW[,HIGH]], COND all, equal, notequal, less, greater, inside or outside\n"
     "(note names as bounds of data1 for notes and keyaftertouch); kind= puts the kind's\n"

@@ -45,6 +45,18 @@ std::optional<ticks_t> ticks_of(const PositionWord& p) {
   return dialog_position(p.at);
 }
 
+std::optional<TickPosition> tick_position(const std::string& text) {
+  if (const std::optional<long long> n = integer(text); n && *n >= 0 && *n <= MAX_TICKS)
+    return TickPosition{std::nullopt, static_cast<ticks_t>(*n)};
+  const std::optional<PositionWord> at = position_word(text);
+  if (!at || at->song_end) return std::nullopt;
+  return TickPosition{at, 0};
+}
+
+std::optional<ticks_t> ticks_of(const TickPosition& p) {
+  return p.bar_beat_tick ? ticks_of(*p.bar_beat_tick) : std::optional<ticks_t>(p.ticks);
+}
+
 std::optional<TrackSet> track_list(const std::string& text) {
   TrackSet set{};
   if (text == "none") return set;

@@ -34,6 +34,15 @@ std::optional<PositionWord> position_word(const std::string& text);
 // In ticks, checked as the editing dialogs check their fields.
 std::optional<ticks_t> ticks_of(const PositionWord& p);
 
+// A position word of the tempo verbs: BAR:BEAT:TICK (checked as above when
+// the command runs) or a plain tick count 0..4294967295.
+struct TickPosition {
+  std::optional<PositionWord> bar_beat_tick;
+  ticks_t ticks = 0;
+};
+std::optional<TickPosition> tick_position(const std::string& text);
+std::optional<ticks_t> ticks_of(const TickPosition& p);
+
 using TrackSet = std::array<bool, MAXTRACKS>;
 std::optional<TrackSet> track_list(const std::string& text);
 

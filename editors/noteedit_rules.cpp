@@ -134,12 +134,4 @@ int low_octave_showing(int note, int low_octave, int octaves) {
   return low_octave;
 }
 
-ticks_t same_place_measures_away(ticks_t t, int measures) {
-  BarBeatTick at = time_to_bbt(t);
-  at.bar = static_cast<std::uint32_t>(std::max<std::int64_t>(1, std::int64_t{at.bar} + measures));
-  at.beat = std::min(at.beat, beats_at_bar(at.bar));
-  at.tick = std::min<std::uint32_t>(at.tick, beat_length_at_bar(at.bar) - 1);
-  return bbt_to_time(at);
-}
-
 }  // namespace orv

@@ -128,8 +128,4 @@ std::optional<std::uint32_t> previous_note_target(int trk, std::uint32_t from);
 // as far as the octaves allow.
 int low_octave_showing(int note, int low_octave, int octaves);
 
-// `t` moved by `measures` measures with its beat and tick kept (both within
-// the new measure's meter), not before measure 1.
-ticks_t same_place_measures_away(ticks_t t, int measures);
-
 }  // namespace orv

@@ -23,4 +23,11 @@ conf=$(mktemp -d)
 XDG_CONFIG_HOME="$conf" XDG_RUNTIME_DIR="$conf" QT_QPA_PLATFORM=offscreen \
   "$build/bin/orv-editors-screens" "$root/docs/screens"
 rm -rf "$conf"
+# The song editor and the tempo map on the demo song, with the tempo map's
+# palette and tool dialogs.
+cmake --build "$build" --target orv-song-views-screens
+conf=$(mktemp -d)
+XDG_CONFIG_HOME="$conf" XDG_RUNTIME_DIR="$conf" QT_QPA_PLATFORM=offscreen \
+  "$build/bin/orv-song-views-screens" "$build/bin/resources/demo/DEMO.SNG" "$root/docs/screens"
+rm -rf "$conf"
 ls "$root/docs/screens"

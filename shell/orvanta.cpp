@@ -91,8 +91,9 @@ class ShellViews : public TransportViews {
   void redraw_sync() override { redraw_sync_readout(); }
   void refresh_position_windows() override { notify_position(HWND{}, -1); }
   void refresh_time_windows() override { notify_located(); }
-  void redraw_tempo_window() override { post_message(hwnd_tempo, WM_COMMAND, CMD_REDRAW, make_lparam(-1, 0)); }
-  void redraw_song_editor() override { post_message(hwnd_songedit, WM_COMMAND, CMD_REDRAW, make_lparam(-1, 0)); }
+  // The song editor's marker and the tempo map's line follow the position.
+  void redraw_tempo_window() override { post_message(hwnd_tempo, WM_COMMAND, CMD_POSITION_CHANGED, -1); }
+  void redraw_song_editor() override { post_message(hwnd_songedit, WM_COMMAND, CMD_POSITION_CHANGED, -1); }
   void redraw_track_sheet() override { post_message(hwnd_trksheet, WM_COMMAND, CMD_REDRAW, 0); }
   void stream_rebuilt() override { notify_stream_rebuilt(); }
   void follow_track(int trk) override { notify_follow_track(trk); }

@@ -13,6 +13,8 @@
 #include "shell/screen.h"
 #include "song/seq.h"
 #include "song/timebase.h"
+#include "views/songedit.h"
+#include "views/tempo.h"
 #include "views/trksheet.h"
 
 namespace orv {
@@ -103,8 +105,8 @@ bool common_child_message(HWND hwnd, UINT msg, WPARAM wp) {
   }
 }
 
-// The song editor, the tempo map and the on-demand editors show what they
-// are until their own content is built.
+// The on-demand editors show what they are until their own content is
+// built.
 LRESULT EDITORWNDPROC(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   const KindInfo* k = kind_of_class(get_class_name(hwnd));
   if (k && msg == WM_COMMAND && loword(wp) == CMD_TRACK_RENAMED && get_window_word(hwnd, WORD_TRACK) == lp)
@@ -180,8 +182,8 @@ void post_command(HWND hwnd, int command, LPARAM value) { post_message(hwnd, WM_
 
 bool register_editor_classes() {
   bool ok = register_one("TrkSheet", TRKSHEETWNDPROC, CS_DBLCLKS, "trksheet", 0) &&
-            register_one("SongEdit", EDITORWNDPROC, CS_DBLCLKS, "songedit", 0) &&
-            register_one("Tempo", EDITORWNDPROC, 0, "tempo", 0);
+            register_one("SongEdit", SONGEDITWNDPROC, CS_DBLCLKS, "songedit", 0) &&
+            register_one("Tempo", TEMPOWNDPROC, 0, "tempo", 0);
   for (const KindInfo& k : KINDS) ok = ok && register_one(k.class_name, editor_proc(k.kind), k.style, k.icon, 2);
   return ok;
 }
@@ -304,6 +306,7 @@ void tile_windows() {
 }
 
 bool can_zoom(HWND window) {
+  if (window && window == hwnd_tempo) return true;
   const KindInfo* k = kind_info(registered_flags(window) & KIND_MASK);
   return k && k->zooms;
 }

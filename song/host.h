@@ -221,6 +221,7 @@ inline constexpr int MSG_READ_PROBLEM = 4;
 inline constexpr int MSG_NOT_A_SONG_FILE = 7;
 inline constexpr int MSG_HOLE_NEEDS_ONE_REGION = 14;
 inline constexpr int MSG_TOO_MANY_EVENTS = 15;
+inline constexpr int MSG_CANT_FIT_TEMPO = 16;
 inline constexpr int MSG_OUT_OF_RANGE = 17;
 inline constexpr int MSG_INVALID_ENTRY = 23;
 inline constexpr int MSG_MAP_FULL = 25;

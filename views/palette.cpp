@@ -68,6 +68,11 @@ int button_id(HWND button) {
   return id >= 0 && id < static_cast<int>(palette.desc.buttons.size()) ? id : -1;
 }
 
+// A button that needs a marked region does nothing while none is.
+bool is_inert(int id) {
+  return palette.desc.buttons[static_cast<std::size_t>(id)].needs_region && region_count() == 0;
+}
+
 bool is_down(int id) { return id < static_cast<int>(palette.states.size()) && palette.states[static_cast<std::size_t>(id)] != 0; }
 
 void draw_button(HWND button, HDC dc) {
@@ -140,7 +145,7 @@ LRESULT TOOLBUTTONPROC(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     }
     case WM_LBUTTONDOWN:
-      if (id < 0 || !palette.owner) return 0;
+      if (id < 0 || !palette.owner || is_inert(id)) return 0;
       set_capture(hwnd);
       press(hwnd, id);
       return 0;
@@ -150,7 +155,7 @@ LRESULT TOOLBUTTONPROC(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       if (id >= 0 && palette.owner) release(id);
       return 0;
     case WM_RBUTTONUP:
-      if (id < 0 || !palette.owner) return 0;
+      if (id < 0 || !palette.owner || is_inert(id)) return 0;
       press(hwnd, id);
       release(id);
       return 0;

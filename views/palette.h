@@ -16,8 +16,9 @@
 // label, one character of the notation font (notes_font, resources/fonts):
 // centred in black on an up button, 2 pixels right and down in dark red
 // (128, 0, 0) on a down one, gray (127, 127, 127) on an up button that
-// needs a marked region while none is. Command 2002 (the regions changed,
-// shell/registry.h) repaints the buttons that need a region.
+// needs a marked region while none is; such a button does nothing then.
+// Command 2002 (the regions changed, shell/registry.h) repaints the buttons
+// that need a region.
 //
 // A left press captures the mouse, sets the button's state, repaints it and
 // tells the editor; the release tells the editor again and then closes the

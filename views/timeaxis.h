@@ -89,4 +89,9 @@ struct EventSpan {
 };
 EventSpan visible_events(const PATINFO& track, const TimeAxis& axis);
 
+// `t` moved by `measures` measures with its beat and tick kept (both within
+// the new measure's meter), not before measure 1: where a window's line
+// step puts the song position.
+ticks_t same_place_measures_away(ticks_t t, int measures);
+
 }  // namespace orv

@@ -26,9 +26,11 @@ void select_range(int from, int to) {
 
 // The last row shown; the top row when none fits, so a move back into
 // view always lands on a track.
-int last_visible() { return sheet.top_track + std::max(sheet.visible_rows, 1) - 1; }
+int last_visible(const TrackRows& v) { return *v.top_track + std::max(v.visible_rows, 1) - 1; }
 
-int highest_top() { return MAXTRACKS - sheet.visible_rows; }
+int highest_top(const TrackRows& v) { return MAXTRACKS - v.visible_rows; }
+
+bool shows(const TrackRows& v, int trk) { return trk >= *v.top_track && trk < *v.top_track + v.visible_rows; }
 
 // A move of the current track ends by re-routing the echo.
 SheetRedraw moved(SheetRedraw redraw) {
@@ -45,8 +47,8 @@ SheetRedraw back_into_view(int trk) {
 }
 
 // Moving back, at the top or the bottom row, whichever side it was on.
-SheetRedraw back_into_view() {
-  return back_into_view(cursor_track < sheet.top_track ? sheet.top_track : last_visible());
+SheetRedraw back_into_view(const TrackRows& v) {
+  return back_into_view(cursor_track < *v.top_track ? *v.top_track : last_visible(v));
 }
 
 // Solo changes what is heard at once: the stream is rebuilt where the song
@@ -149,62 +151,64 @@ void reset_trksheet() {
   sheet.cur_column = COL_NAME;
 }
 
-bool track_visible(int trk) { return trk >= sheet.top_track && trk < sheet.top_track + sheet.visible_rows; }
+bool track_visible(int trk) { return shows(sheet_rows(), trk); }
+
+TrackRows sheet_rows() { return {&sheet.top_track, sheet.visible_rows, sheet.anchor_track}; }
 
 // ---- keys -----------------------------------------------------------------------------------------
 
-SheetRedraw key_down(bool shift) {
-  if (!track_visible(cursor_track)) return back_into_view(sheet.top_track);
+SheetRedraw key_down(const TrackRows& v, bool shift) {
+  if (!shows(v, cursor_track)) return back_into_view(*v.top_track);
   if (cursor_track == LAST_TRACK) return SheetRedraw::None;
   if (!shift) deselect_all();
   SheetRedraw redraw = SheetRedraw::ChangedRows;
-  if (++cursor_track == sheet.top_track + sheet.visible_rows) {
-    ++sheet.top_track;
+  if (++cursor_track == *v.top_track + v.visible_rows) {
+    ++*v.top_track;
     redraw = SheetRedraw::Whole;
   }
   select(cursor_track);
   return moved(redraw);
 }
 
-SheetRedraw key_up(bool shift) {
-  if (!track_visible(cursor_track)) return back_into_view();
+SheetRedraw key_up(const TrackRows& v, bool shift) {
+  if (!shows(v, cursor_track)) return back_into_view(v);
   if (cursor_track == 0) return SheetRedraw::None;
   if (!shift) deselect_all();
   SheetRedraw redraw = SheetRedraw::ChangedRows;
-  if (cursor_track-- == sheet.top_track) {
-    --sheet.top_track;
+  if (cursor_track-- == *v.top_track) {
+    --*v.top_track;
     redraw = SheetRedraw::Whole;
   }
   select(cursor_track);
   return moved(redraw);
 }
 
-SheetRedraw key_page_down(bool shift) {
-  if (!track_visible(cursor_track)) return back_into_view(sheet.top_track);
+SheetRedraw key_page_down(const TrackRows& v, bool shift) {
+  if (!shows(v, cursor_track)) return back_into_view(*v.top_track);
   if (cursor_track == LAST_TRACK) return SheetRedraw::None;
   if (!shift) deselect_all();
   const int old = cursor_track;
-  if (sheet.top_track + 2 * sheet.visible_rows > MAXTRACKS) {
-    sheet.top_track = highest_top();
+  if (*v.top_track + 2 * v.visible_rows > MAXTRACKS) {
+    *v.top_track = highest_top(v);
     cursor_track = LAST_TRACK;
   } else {
-    sheet.top_track += sheet.visible_rows;
-    cursor_track += sheet.visible_rows;
+    *v.top_track += v.visible_rows;
+    cursor_track += v.visible_rows;
   }
   if (shift) select_range(old, cursor_track);
   select(cursor_track);
   return moved(SheetRedraw::Whole);
 }
 
-SheetRedraw key_page_up() {
-  if (!track_visible(cursor_track)) return back_into_view();
+SheetRedraw key_page_up(const TrackRows& v) {
+  if (!shows(v, cursor_track)) return back_into_view(v);
   if (cursor_track == 0) return SheetRedraw::None;
   deselect_all();
-  if (sheet.visible_rows < sheet.top_track) {
-    sheet.top_track -= sheet.visible_rows;
-    cursor_track -= sheet.visible_rows;
+  if (v.visible_rows < *v.top_track) {
+    *v.top_track -= v.visible_rows;
+    cursor_track -= v.visible_rows;
   } else {
-    sheet.top_track = cursor_track = 0;
+    *v.top_track = cursor_track = 0;
   }
   select(cursor_track);
   return moved(SheetRedraw::Whole);
@@ -218,7 +222,7 @@ SheetRedraw key_home() {
   return moved(SheetRedraw::Whole);
 }
 
-SheetRedraw key_end(bool shift) {
+SheetRedraw key_end(const TrackRows& v, bool shift) {
   if (shift) {
     select_range(cursor_track, LAST_TRACK);
   } else {
@@ -226,9 +230,15 @@ SheetRedraw key_end(bool shift) {
     select(LAST_TRACK);
   }
   cursor_track = LAST_TRACK;
-  sheet.top_track = highest_top();
+  *v.top_track = highest_top(v);
   return moved(SheetRedraw::Whole);
 }
+
+SheetRedraw key_down(bool shift) { return key_down(sheet_rows(), shift); }
+SheetRedraw key_up(bool shift) { return key_up(sheet_rows(), shift); }
+SheetRedraw key_page_down(bool shift) { return key_page_down(sheet_rows(), shift); }
+SheetRedraw key_page_up() { return key_page_up(sheet_rows()); }
+SheetRedraw key_end(bool shift) { return key_end(sheet_rows(), shift); }
 
 SheetRedraw column_left() {
   sheet.cur_column = sheet.cur_column == 0 ? SHEET_COLUMNS - 1 : sheet.cur_column - 1;
@@ -355,9 +365,9 @@ SheetRedraw press(int row, int column, bool shift) {
   return redraw;
 }
 
-SheetRedraw drag_to(int trk, bool shift) {
+SheetRedraw drag_to(const TrackRows& v, int trk, bool shift) {
   trk = std::clamp(trk, 0, LAST_TRACK);
-  const int from = std::min(trk, sheet.anchor_track), to = std::max(trk, sheet.anchor_track);
+  const int from = std::min(trk, v.anchor_track), to = std::max(trk, v.anchor_track);
   if (!shift)
     for (int t = 0; t < MAXTRACKS; ++t)
       if (t < from || t > to) trkinfo[t].selected = 0;
@@ -365,39 +375,45 @@ SheetRedraw drag_to(int trk, bool shift) {
   return SheetRedraw::ChangedRows;
 }
 
-bool drag_scroll_up(bool shift) {
-  if (sheet.top_track < 1) return false;
-  --sheet.top_track;
+bool drag_scroll_up(const TrackRows& v, bool shift) {
+  if (*v.top_track < 1) return false;
+  --*v.top_track;
   cursor_track = std::max(cursor_track - 1, 0);
-  drag_to(sheet.top_track, shift);
+  drag_to(v, *v.top_track, shift);
   return true;
 }
 
-bool drag_scroll_down(bool shift) {
-  if (sheet.top_track + sheet.visible_rows > LAST_TRACK) return false;
-  drag_to(sheet.top_track + sheet.visible_rows, shift);
+bool drag_scroll_down(const TrackRows& v, bool shift) {
+  if (*v.top_track + v.visible_rows > LAST_TRACK) return false;
+  drag_to(v, *v.top_track + v.visible_rows, shift);
   cursor_track = std::min(cursor_track + 1, LAST_TRACK);
-  ++sheet.top_track;
+  ++*v.top_track;
   route_echo();
   return true;
 }
 
+SheetRedraw drag_to(int trk, bool shift) { return drag_to(sheet_rows(), trk, shift); }
+bool drag_scroll_up(bool shift) { return drag_scroll_up(sheet_rows(), shift); }
+bool drag_scroll_down(bool shift) { return drag_scroll_down(sheet_rows(), shift); }
+
 // ---- scrolling ------------------------------------------------------------------------------------
 
-bool scroll_rows(ScrollAction action, int thumb) {
-  int top = sheet.top_track;
+bool scroll_rows(const TrackRows& v, ScrollAction action, int thumb) {
+  int top = *v.top_track;
   switch (action) {
     case ScrollAction::LineBack: --top; break;
     case ScrollAction::LineForward: ++top; break;
-    case ScrollAction::PageBack: top -= sheet.visible_rows; break;
-    case ScrollAction::PageForward: top += sheet.visible_rows; break;
+    case ScrollAction::PageBack: top -= v.visible_rows; break;
+    case ScrollAction::PageForward: top += v.visible_rows; break;
     case ScrollAction::Thumb: top = thumb; break;
   }
-  top = std::clamp(top, 0, highest_top());
-  if (top == sheet.top_track) return false;
-  sheet.top_track = top;
+  top = std::clamp(top, 0, highest_top(v));
+  if (top == *v.top_track) return false;
+  *v.top_track = top;
   return true;
 }
+
+bool scroll_rows(ScrollAction action, int thumb) { return scroll_rows(sheet_rows(), action, thumb); }
 
 HorizontalScroll scroll_columns(ScrollAction action, int thumb, int client_width, int sheet_width) {
   const int most = std::max(0, sheet_width - client_width);
@@ -457,10 +473,12 @@ std::string cell_text(int column, int trk) {
   }
 }
 
-std::vector<int> RowCache::changed_rows() const {
+std::vector<int> RowCache::changed_rows() const { return changed_rows(sheet_rows()); }
+
+std::vector<int> RowCache::changed_rows(const TrackRows& v) const {
   std::vector<int> unselected, selected;
-  for (int row = 0; row < sheet.visible_rows && sheet.top_track + row < MAXTRACKS; ++row) {
-    const bool now = is_track_selected(sheet.top_track + row);
+  for (int row = 0; row < v.visible_rows && *v.top_track + row < MAXTRACKS; ++row) {
+    const bool now = is_track_selected(*v.top_track + row);
     if (now == (rows_[static_cast<std::size_t>(row)] != 0)) continue;
     (now ? selected : unselected).push_back(row);
   }

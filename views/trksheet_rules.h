@@ -59,6 +59,16 @@ struct TrackSheetState {
 };
 extern TrackSheetState sheet;
 
+// The rows a view of the tracks shows: the sheet's own (`sheet`), or the
+// song editor's, which keeps its own first row. `anchor_track` is where
+// the view's last press landed.
+struct TrackRows {
+  int* top_track = nullptr;
+  int visible_rows = 0;
+  int anchor_track = 0;
+};
+TrackRows sheet_rows();
+
 // How the window must show a change.
 enum class SheetRedraw {
   None,
@@ -88,6 +98,12 @@ SheetRedraw key_page_down(bool shift);
 SheetRedraw key_page_up();
 SheetRedraw key_home();
 SheetRedraw key_end(bool shift);
+// The same moves on another view of the rows.
+SheetRedraw key_down(const TrackRows& rows, bool shift);
+SheetRedraw key_up(const TrackRows& rows, bool shift);
+SheetRedraw key_page_down(const TrackRows& rows, bool shift);
+SheetRedraw key_page_up(const TrackRows& rows);
+SheetRedraw key_end(const TrackRows& rows, bool shift);
 // Left and Right: the column before or after, wrapping between Name and Pan.
 SheetRedraw column_left();
 SheetRedraw column_right();
@@ -143,6 +159,9 @@ SheetRedraw drag_to(int trk, bool shift);
 // so a fast mouse leaves no gap. False when the sheet is already at that end.
 bool drag_scroll_up(bool shift);
 bool drag_scroll_down(bool shift);
+SheetRedraw drag_to(const TrackRows& rows, int trk, bool shift);
+bool drag_scroll_up(const TrackRows& rows, bool shift);
+bool drag_scroll_down(const TrackRows& rows, bool shift);
 
 // ---- scrolling ------------------------------------------------------------------------------
 
@@ -150,6 +169,7 @@ enum class ScrollAction { LineBack, LineForward, PageBack, PageForward, Thumb };
 // Rows: a line moves top_track by one, a page by the visible rows, the thumb
 // to `thumb`, always within 0 .. 64 - visible_rows. False when it stays.
 bool scroll_rows(ScrollAction action, int thumb);
+bool scroll_rows(const TrackRows& rows, ScrollAction action, int thumb);
 // Columns: a line is 10 pixels, a page the client's width; the offset stays
 // within 0 .. sheet width - client width. The window either moves its client
 // area by `dx` (the content moves right when positive) or repaints it whole.
@@ -174,6 +194,7 @@ class RowCache {
  public:
   void drawn(int row, bool selected) { rows_[static_cast<std::size_t>(row)] = selected ? 1 : 0; }
   std::vector<int> changed_rows() const;
+  std::vector<int> changed_rows(const TrackRows& rows) const;
 
  private:
   std::array<std::int8_t, MAXTRACKS> rows_{};

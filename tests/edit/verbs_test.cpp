@@ -11,6 +11,7 @@
 #include "edit/filter.h"
 #include "edit/region.h"
 #include "edit/tap.h"
+#include "edit/tempotools.h"
 #include "edit/transform.h"
 #include "edit/undo.h"
 #include "edit/verbs.h"
@@ -51,7 +52,9 @@ TEST_F(Verbs, WrongWordsAreRefusedNamingWhatIsValid) {
                             "bookmark-delete, goto, track-name, track-status, track-mode, track-pitch, track-pan, "
                             "track-port, track-channel, track-bank, track-patch, track-volume, track-select, "
                             "erase-track, kill-track, copy-track, merge-tracks, event-insert, event-delete, tap-tempo, "
-                            "quantize, humanize, slide, length, rechannel, retrograde, transpose, remap");
+                            "quantize, humanize, slide, length, rechannel, retrograde, transpose, remap, insert-measures, "
+                            "delete-measures, tempo-limit, tempo-shift, tempo-erase, tempo-fit, tempo-point, "
+                            "tempo-remove");
   EXPECT_EQ(error("  ").substr(0, 7), "no verb");
   EXPECT_EQ(error("paste at=1:1:0 speed=2"), "paste: unknown option \"speed=2\"; the options are at=, merge=, repeats=");
   EXPECT_EQ(error("paste merge=1 merge=0"), "paste: option merge given twice");
@@ -248,6 +251,45 @@ TEST_F(Verbs, TransformationVerbsStartFromWhatTheirDialogsShow) {
   ASSERT_TRUE(run("length time=50"));
   ASSERT_TRUE(run("retrograde"));
   EXPECT_EQ(undo_menu_name(), "Retrograde");
+}
+
+// The song editor's Insert and Delete and the tempo map's tools: their
+// words, their marking, and their refusals when they run.
+TEST_F(Verbs, MeasureAndTempoVerbs) {
+  const char* wrong[] = {"insert-measures count=2", "delete-measures bar=x", "tempo-limit lower=1",
+                         "tempo-shift", "tempo-fit from=1:1:0", "tempo-fit seconds=1 to=5", "tempo-erase from=end to=1",
+                         "tempo-point at=1:1:0", "tempo-point at=-1 tempo=100", "tempo-remove"};
+  for (const char* w : wrong) EXPECT_FALSE(error(w).empty()) << w;
+
+  load_track(0, {note_on(kBar, 60), note_off(kBar + 10, 60)}, 2 * kBar);
+  select({0});
+  ASSERT_TRUE(run("insert-measures bar=1 count=2"));
+  EXPECT_EQ(track_events(0).front().time, 3 * kBar);
+  EXPECT_EQ(region(0), (Region{0, 2 * kBar - 1}));
+  ASSERT_TRUE(run("delete-measures"));
+  EXPECT_EQ(track_events(0).front().time, kBar);
+  EXPECT_FALSE(run("insert-measures bar=0"));
+
+  // Positions are BAR:BEAT:TICK or tick counts; `to` is the last tick.
+  ASSERT_TRUE(run("tempo-point at=1920 tempo=150"));
+  EXPECT_EQ(tempo_in_force(1920), 150);
+  ASSERT_TRUE(run("tempo-shift amount=-10 from=2:1:0 to=3839"));
+  EXPECT_EQ(region(0), (Region{1920, 3839}));
+  EXPECT_EQ(tempo_in_force(1920), 140);
+  EXPECT_EQ(undo_menu_name(), "Shift");
+  ASSERT_TRUE(run("tempo-limit lower=100 upper=130"));
+  EXPECT_EQ(tempo_in_force(1920), 130);
+  ASSERT_TRUE(run("tempo-fit minutes=0 seconds=4 from=1:1:0 to=3839"));
+  ASSERT_TRUE(run("tempo-erase from=0 to=3839"));
+  ASSERT_TRUE(run("tempo-remove at=3840"));  // the bound point Fit left at 3840
+
+  recorded_reports().reports.clear();
+  EXPECT_FALSE(run("tempo-remove at=2:1:0"));
+  EXPECT_FALSE(run("tempo-shift amount=301"));
+  EXPECT_FALSE(run("tempo-fit"));
+  mark_all();
+  EXPECT_FALSE(run("tempo-erase"));
+  EXPECT_EQ(message_ids(), (std::vector<int>{0, MSG_OUT_OF_RANGE, MSG_CANT_FIT_TEMPO, 0}));
 }
 
 // The documentation lists every verb as the table writes it.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "files/loadfile.h"
+#include "song/conduct.h"
 #include "song/storage.h"
 #include "song/sysex.h"
 #include "tests/song/fixture.h"
@@ -347,6 +348,85 @@ TEST_F(ToolEdit, TrackVerbsRefuseWhatTheDialogsRefuse) {
     EXPECT_EQ(edit(in + " " + out + " " + c.commands), c.status) << c.commands;
     EXPECT_EQ(errors.substr(0, c.first_error.size()), c.first_error) << c.commands;
     EXPECT_FALSE(fs::exists(out)) << c.commands;
+  }
+}
+
+// The tempo map's tools and the song editor's gaps from the command line,
+// on a song with a ramp from 100 at bar 2 to 150 at bar 3: what each saves
+// keeps the tempos just outside the marked range and holds no protected
+// (0x0C) entry; a refusal names its command and writes nothing.
+TEST_F(ToolEdit, TempoToolsAndMeasureGapsSaveCleanSongs) {
+  ASSERT_TRUE(conductor_insert(bar(2), COND_TEMPO, 100));
+  ASSERT_TRUE(conductor_insert(bar(3), COND_TEMPO, 150));
+  ASSERT_TRUE(recompute_intermediate_tempos());
+  insert_event(0, note_on(bar(3), 60), 100);
+  const std::string in = save("in.sng");
+  const std::string out = (dir / "out.sng").string();
+  // The value of the last tempo entry at or before `t` in the model.
+  const auto in_force = [](ticks_t t) {
+    int value = -1;
+    for (int i = 0; i < num_cond && conductor()[i].time <= t; ++i)
+      if (conductor()[i].kind == COND_TEMPO || conductor()[i].kind == COND_RAMP) value = conductor()[i].value;
+    return value;
+  };
+  const auto protected_entries = [] {
+    int n = 0;
+    for (int i = 0; i < num_cond; ++i) n += conductor()[i].kind == 0x0C;
+    return n;
+  };
+  const ticks_t from = bar(2) + 480, to = bar(3) + 479;
+  const int before = in_force(from - 1), after = in_force(to + 1), inside = in_force(bar(3));
+  const std::string range = " from=2:2:0 to=3:1:479\"";
+  // Erase protects no bounds: the ramp around what it took out is made
+  // again.
+  const std::pair<const char*, bool> tools[] = {{"\"tempo-limit lower=110 upper=120", true},
+                                                {"\"tempo-shift amount=-30", true},
+                                                {"\"tempo-fit minutes=0 seconds=2", true},
+                                                {"\"tempo-erase", false}};
+  for (const auto& [t, keeps_bounds] : tools) {
+    ASSERT_EQ(edit(in + " " + out + " " + t + range), 0) << t << ": " << errors;
+    ASSERT_TRUE(load_song_file(out)) << t;
+    EXPECT_EQ(protected_entries(), 0) << t;
+    if (keeps_bounds) {
+      EXPECT_EQ(in_force(from - 1), before) << t;
+      EXPECT_EQ(in_force(to + 1), after) << t;
+    }
+    EXPECT_NE(in_force(bar(3)), inside) << t;
+  }
+
+  // The pencil, and Insert on track 1 only: the note moves a bar later,
+  // the conductor stays as it was.
+  ASSERT_EQ(edit(in + " " + out + " \"tempo-point at=1:3:0 tempo=90\" \"tempo-remove at=2:1:0\""), 0) << errors;
+  ASSERT_TRUE(load_song_file(out));
+  EXPECT_EQ(in_force(bar(1) + 960), 90);
+  EXPECT_GT(in_force(bar(2)), 90);
+  EXPECT_LT(in_force(bar(2)), 150);
+  ASSERT_TRUE(load_song_file(in));
+  const std::vector<COND> tempo_map(conductor(), conductor() + num_cond);
+  ASSERT_EQ(edit(in + " " + out + " \"select 1\" \"insert-measures bar=2\""), 0) << errors;
+  ASSERT_TRUE(load_song_file(out));
+  EXPECT_EQ(patinfo[0].events[0].time, bar(4));
+  ASSERT_EQ(num_cond, static_cast<int>(tempo_map.size()));
+  for (int i = 0; i < num_cond; ++i)
+    EXPECT_TRUE(conductor()[i].time == tempo_map[i].time && conductor()[i].kind == tempo_map[i].kind &&
+                conductor()[i].value == tempo_map[i].value) << i;
+
+  const std::pair<std::string, std::string> refused[] = {
+      {"\"tempo-fit minutes=0 seconds=0" + range, "orvanta-tool: tempo-fit: Can't fit tempo in that time."},
+      // 150 at bar 3 would need more than 300 to pass in a second.
+      {"\"tempo-fit minutes=0 seconds=1 from=2:1:0 to=4:4:479\"",
+       "orvanta-tool: tempo-fit: Can't fit tempo in that time."},
+      {"tempo-erase", "orvanta-tool: tempo-erase: No region is marked."},
+      {"\"tempo-shift amount=301" + range, "orvanta-tool: tempo-shift: Out of Range."},
+      {"\"tempo-remove at=1:2:0\"", "orvanta-tool: tempo-remove: There is no tempo point at that position."},
+      {"\"mark 1:1:0 1:4:479\" \"mark 3:1:0 3:4:479\" delete-measures",
+       "orvanta-tool: delete-measures: Can't delete hole when more than one region is defined"},
+  };
+  for (const auto& [commands, first_error] : refused) {
+    fs::remove(out);
+    EXPECT_EQ(edit(in + " " + out + " " + commands), 1) << commands;
+    EXPECT_EQ(errors.substr(0, errors.find('\n')), first_error) << commands;
+    EXPECT_FALSE(fs::exists(out)) << commands;
   }
 }
 
