@@ -33,7 +33,8 @@ static_assert(sizeof(UndoTrackEntry) == 8);
 struct UndoState {
   bool available = false;
   std::string name;
-  int fd = -1;  // the file written last, kept open for its undo
+  int fd = -1;  // the file written last, kept open for its undo and the next save
+  std::string fd_directory;  // where that file was made
   std::string directory;  // empty: the default
 };
 
@@ -101,6 +102,25 @@ bool write_undo_image(ByteSink& out) {
   out.write_record(le_u16(static_cast<std::uint16_t>(num_cond)));
   out.write(conductor(), static_cast<std::size_t>(num_cond) * sizeof(COND));
   return out.ok();
+}
+
+// The undo image written into the file `fd` from its start, the file cut
+// to it. The next save writes over the same file: writing over pages a
+// file has already costs a fraction of filling a new one, most of all on
+// the memory file system the runtime directory is. A failed write leaves
+// the file empty, no image in part.
+bool rewrite_undo_file(int fd) {
+  bool written = false;
+  if (::lseek(fd, 0, SEEK_SET) == 0) {
+    FileSink sink(fd);
+    try {
+      written = write_undo_image(sink) && sink.flush();
+    } catch (const std::bad_alloc&) {
+      written = false;
+    }
+  }
+  const off_t end = written ? ::lseek(fd, 0, SEEK_CUR) : 0;
+  return ::ftruncate(fd, end < 0 ? 0 : end) == 0 && written && end >= 0;
 }
 
 // ---- reading it back -----------------------------------------------------------
@@ -202,9 +222,21 @@ void install_undo_image(UndoImage& image) {
 int save_undo(const char* name) {
   WaitCursor wait;
   UndoState& s = state();
-  forget_file();
   const std::string dir = s.directory.empty() ? default_undo_directory() : s.directory;
   const std::string path = dir + "/" + UNDO_FILE_NAME;
+  s.available = false;
+  s.name = std::string(name ? name : "").substr(0, UNDO_NAME_LENGTH);
+  // Our own file from the last save, still open, is written over.
+  if (s.fd >= 0 && s.fd_directory == dir) {
+    if (rewrite_undo_file(s.fd)) {
+      s.available = true;
+      return 1;
+    }
+    forget_file();
+    message_box(MSG_WRITE_FAILED);
+    return 0;
+  }
+  forget_file();
   const int dir_fd = open_private_directory(dir);
   if (dir_fd < 0) {
     file_error_box(errno, path);
@@ -217,13 +249,7 @@ int save_undo(const char* name) {
     ::close(dir_fd);
     return 0;
   }
-  FileSink sink(fd);
-  bool written = false;
-  try {
-    written = write_undo_image(sink) && sink.flush();
-  } catch (const std::bad_alloc&) {
-    written = false;
-  }
+  const bool written = rewrite_undo_file(fd);
   const bool placed = written && ::renameat(dir_fd, temp.c_str(), dir_fd, UNDO_FILE_NAME) == 0;
   const int error = errno;
   if (!placed) {
@@ -236,8 +262,8 @@ int save_undo(const char* name) {
   }
   ::close(dir_fd);
   s.fd = fd;
+  s.fd_directory = dir;
   s.available = true;
-  s.name = std::string(name ? name : "").substr(0, UNDO_NAME_LENGTH);
   return 1;
 }
 

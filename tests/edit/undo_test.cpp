@@ -238,9 +238,31 @@ TEST_F(Undo, AFullDiskLeavesTheSongAndTheEditIntact) {
   EXPECT_EQ(track_events(0), Events{end_marker(kBar)});
   EXPECT_EQ(track_events(1), Events{end_marker(kBar)});
   EXPECT_EQ(clipboard_slot(0).size(), 50000u);
-  // No half-written file took the name's place: it is still the last good one.
-  EXPECT_EQ(fs::file_size(file()), 12288u + 512 + 8 * (50001 + 2) + 2 + 7 * num_cond);
+  // No image in part is left at the name, and the next save writes a whole one.
+  EXPECT_EQ(fs::file_size(file()), 0u);
   EXPECT_EQ(std::distance(fs::directory_iterator(undo_dir_), fs::directory_iterator()), 1);
+  load_track(1, {controller(600, 7, 3)}, kBar);
+  ASSERT_EQ(save_undo("Clear"), 1);
+  load_track(1, {}, 0);
+  ASSERT_EQ(edit_undo(), 1);
+  EXPECT_EQ(track_events(1), (Events{controller(600, 7, 3), end_marker(kBar)}));
+}
+
+// A save writes over the file of the save before it: a smaller image
+// leaves nothing of the larger one behind.
+TEST_F(Undo, EachSaveWritesOverTheLastFileWhole) {
+  patinfo[0].events.assign(20000, controller(0, 7, 1));
+  patinfo[0].events.push_back(end_marker(kBar));
+  select({0});
+  ASSERT_EQ(save_undo("Paste"), 1);
+  load_track(0, {controller(10, 7, 5)}, kBar);
+  ASSERT_EQ(save_undo("Cut"), 1);
+  EXPECT_EQ(undo_menu_name(), "Cut");
+  EXPECT_EQ(fs::file_size(file()), 12288u + 512 + 8 * 2 + 2 + 7 * num_cond);
+  EXPECT_EQ(std::distance(fs::directory_iterator(undo_dir_), fs::directory_iterator()), 1);
+  load_track(0, {}, 0);
+  ASSERT_EQ(edit_undo(), 1);
+  EXPECT_EQ(track_events(0), (Events{controller(10, 7, 5), end_marker(kBar)}));
 }
 
 }  // namespace
