@@ -8,6 +8,7 @@
 
 #include "edit/notes.h"
 #include "edit/region.h"
+#include "editors/editwin.h"
 #include "editors/noteedit_rules.h"
 #include "engine/port.h"
 #include "engine/record.h"
@@ -19,14 +20,12 @@
 #include "shell/orvanta.h"
 #include "shell/registry.h"
 #include "shell/screen.h"
-#include "shell/trackdlg.h"
 #include "song/names.h"
 #include "song/storage.h"
 #include "song/timebase.h"
 #include "views/palette.h"
 #include "views/timeaxis.h"
 #include "views/transport.h"
-#include "views/trksheet.h"
 
 namespace orv {
 
@@ -526,16 +525,6 @@ void follow(NOTEWIN& n) {
   move_cursor(n);
 }
 
-// curevent as every track has it at curtime, this track's set to `index`
-// (a view's own choice, kept until the next locate).
-void make_index_current(int trk, std::uint32_t index) {
-  single_track_index_set = false;
-  set_play_indices();
-  curevent[trk] = index;
-  single_track_index_set = true;
-  mark_dirty();
-}
-
 void audition(const NOTEWIN& n, const EVENT& note) { preview_note(n.track, note, static_cast<std::uint8_t>(trkinfo[n.track].port)); }
 
 // A cached note made current: the song position moves to its start.
@@ -596,18 +585,6 @@ bool in_note_area(const NOTEWIN& n, int x, int y) { return n.note_area.contains(
 
 bool takes_presses(const NOTEWIN& n) { return !is_running() && trkinfo[n.track].trkstatus == TRK_PLAY; }
 
-void confine(const NOTEWIN& n, RECT client) {
-  const POINT a = client_to_screen(n.hwnd, {client.left, client.top});
-  const POINT b = client_to_screen(n.hwnd, {client.right, client.bottom});
-  const RECT screen{a.x, a.y, b.x, b.y};
-  clip_cursor(&screen);
-}
-
-void free_mouse() {
-  clip_cursor(nullptr);
-  release_capture();
-}
-
 // The region drag's marks, in note-area coordinates: the line at the
 // first end, and the three other sides of the region once the ends differ.
 void xor_region_marks(const NOTEWIN& n, int x2, bool first_line) {
@@ -649,7 +626,7 @@ void select_press(NOTEWIN& n, int x, int y) {
   n.region_x1 = n.region_x2 = x;
   xor_region_marks(n, x, true);
   n.region_drag = true;
-  confine(n, RECT{n.note_area.left, n.note_area.top, n.note_area.right, n.note_area.bottom});
+  confine_mouse(n.hwnd, RECT{n.note_area.left, n.note_area.top, n.note_area.right, n.note_area.bottom});
 }
 
 void pencil_press(NOTEWIN& n, int x, int y, bool shift) {
@@ -672,7 +649,7 @@ void pencil_press(NOTEWIN& n, int x, int y, bool shift) {
   if (x > n.drag_rect.right - edge - 1) {
     set_cursor(cursors().left_arrow);
     n.resizing = true;
-    confine(n, RECT{n.note_area.left + n.drag_rect.left + 1, n.note_area.top, n.note_area.right, n.note_area.bottom});
+    confine_mouse(n.hwnd, RECT{n.note_area.left + n.drag_rect.left + 1, n.note_area.top, n.note_area.right, n.note_area.bottom});
     return;
   }
   set_cursor(cursors().hand);
@@ -685,7 +662,7 @@ void pencil_press(NOTEWIN& n, int x, int y, bool shift) {
   const int top = 1 + n.grab_dy;
   const int right = std::max(left, n.width() - 2 - w + n.grab_dx);
   const int bottom = std::max(top, n.nh() - 2 - h + n.grab_dy);
-  confine(n, to_client(n, RECT{left, top, right + 1, bottom + 1}));
+  confine_mouse(n.hwnd, to_client(n, RECT{left, top, right + 1, bottom + 1}));
 }
 
 void press(NOTEWIN& n, int cx, int cy, WPARAM keys) {
@@ -1004,25 +981,14 @@ void toggle_palette(NOTEWIN& n, int cx, int cy) {
 }
 
 void choose_track(NOTEWIN& n) {
-  const int chosen = track_select_dialog(n.hwnd, n.track + 1) - 1;
-  if (seqinfo.follow_track) {
-    select_only_track(chosen);
-    refresh_trksheet();
-    route_echo();
-    post_message(hwnd_songedit, WM_COMMAND, CMD_REDRAW, make_lparam(-1, 0));
-  }
-  n.track = chosen;
+  n.track = choose_editor_track(n.hwnd, n.track);
   retitle_editor(n.hwnd, n.track);
   repaint_now(n, true);
 }
 
 void set_pencil_channel(NOTEWIN& n) {
   std::uint8_t& chan = n.pencil_chan[static_cast<std::size_t>(n.track)];
-  int channel = chan + 1;
-  DLGDESC d;
-  d.template_name = "CHANNEL";
-  d.controls = {dlg_field(210, DLG_INT, &channel, 1, 16), dlg_spin(211, DLG_SPIN_UP), dlg_spin(212, DLG_SPIN_DOWN)};
-  if (run_dialog(d, n.hwnd) == DLG_STORED) chan = static_cast<std::uint8_t>(channel - 1);
+  chan = static_cast<std::uint8_t>(channel_dialog(n.hwnd, chan + 1) - 1);
 }
 
 void set_pencil_velocity(NOTEWIN& n) {
