@@ -42,6 +42,13 @@ UndoState& state() {
   return s;
 }
 
+// The event arrays the last undo replaced, kept to read the next undo
+// into: arrays that have their pages already cost no page faults and no
+// clearing, which for a large song are most of an undo's time. They hold
+// at most one song's events and are given back by discard_undo. (Made
+// before main, so that they outlive whatever discards the undo at exit.)
+std::array<std::vector<EVENT>, MAXTRACKS> spare_tracks;
+
 void forget_file() {
   UndoState& s = state();
   s.available = false;
@@ -123,8 +130,9 @@ bool read_track(ReadCursor& in, std::uint32_t count, std::vector<EVENT>& events,
   for (std::uint32_t at = 0; at < count; at += kPiece) {
     const std::uint32_t n = std::min(kPiece, count - at);
     if (!in.read(events.data() + at, std::size_t{n} * sizeof(EVENT))) return false;
-    for (std::uint32_t i = at; i < at + n; ++i)
-      if (events[i].is_sysex()) sysex_events.push_back(i);
+    const std::span<const EVENT> piece(events.data(), at + n);
+    for (std::size_t i = next_sysex(piece, at); i < piece.size(); i = next_sysex(piece, i + 1))
+      sysex_events.push_back(static_cast<std::uint32_t>(i));
   }
   if (!events.back().is_end()) return false;
   for (const std::uint32_t i : sysex_events) {
@@ -141,8 +149,9 @@ bool read_undo_image(ReadCursor& in, UndoImage& image) {
   if (!in.read(image.trkinfo) || !in.read(image.entries)) return false;
   for (int k = 0; k < MAXTRACKS; ++k) {
     image.restores[k] = image.trkinfo[k].selected != 0 && image.entries[k].num_events != 0;
-    if (image.restores[k] && !read_track(in, image.entries[k].num_events, image.tracks[k], image.sysex[k]))
-      return false;
+    if (!image.restores[k]) continue;
+    image.tracks[k].swap(spare_tracks[k]);
+    if (!read_track(in, image.entries[k].num_events, image.tracks[k], image.sysex[k])) return false;
   }
   le_u16 count;
   if (!in.read(count) || std::uint64_t{count} * sizeof(COND) != in.remaining()) return false;
@@ -175,6 +184,7 @@ void install_undo_image(UndoImage& image) {
     if (!image.restores[k]) continue;
     if (sysex_blocks_in_use() != 0) free_sysex_chains(patinfo[k].events);
     patinfo[k].events.swap(image.tracks[k]);
+    spare_tracks[k].swap(image.tracks[k]);
     trkinfo[k] = image.trkinfo[k];
   }
   conductor_replace(image.conductor);
@@ -273,7 +283,10 @@ int undo_last() {
   return 1;
 }
 
-void discard_undo() { forget_file(); }
+void discard_undo() {
+  forget_file();
+  for (std::vector<EVENT>& spare : spare_tracks) std::vector<EVENT>().swap(spare);
+}
 
 bool undo_available() { return state().available; }
 

@@ -59,6 +59,7 @@ class WaitingNotes {
     return pick64(take, 2 * std::int64_t{taken_on} + 1, main);
   }
   bool empty() const { return waiting_ == 0; }
+  std::size_t waiting() const { return waiting_; }
 
  private:
   // a when c is 1, b when it is 0, computed without a branch.

@@ -352,10 +352,12 @@ bool load_song_file(const std::string& path, SongReadError* why) {
   file_host().song_load_starting();
 
   // From here on the current song is replaced whatever the file holds: its
-  // events go now, and their blocks are taken over for the new ones.
+  // events go now, and their blocks are taken over for the new ones (when
+  // no block is in use there is nothing to look for).
   SongImage song;
+  const bool chains = sysex_blocks_in_use() != 0;
   for (int k = 0; k < MAXTRACKS; ++k) {
-    free_sysex_chains(patinfo[k].events);
+    if (chains) free_sysex_chains(patinfo[k].events);
     song.tracks[k].swap(patinfo[k].events);
     patinfo[k].events.assign(1, EVENT{});
     curevent[k] = 0;

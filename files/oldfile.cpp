@@ -46,6 +46,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -248,35 +249,78 @@ std::optional<SongReadError> fault_in_events(int k, const std::uint8_t* bytes, s
   return std::nullopt;
 }
 
+// The 8 bytes at `p` as a little-endian word, and back: one load or store
+// where the host is little-endian.
+std::uint64_t load_word(const std::uint8_t* p) {
+  std::uint64_t word = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&word, p, sizeof word);
+  } else {
+    for (unsigned b = 0; b < sizeof word; ++b) word |= std::uint64_t{p[b]} << (8 * b);
+  }
+  return word;
+}
+void store_word(std::uint8_t* p, std::uint64_t word) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(p, &word, sizeof word);
+  } else {
+    for (unsigned b = 0; b < sizeof word; ++b) p[b] = static_cast<std::uint8_t>(word >> (8 * b));
+  }
+}
+
+// For each status of a stored event, which bytes of its word the EVENT
+// keeps besides status and time: data1 and data2 (bits 40 to 55), none for
+// a system exclusive event (of this format it has no data: an empty
+// message). Bit 0 marks a status no event before the last may have: below
+// 0x80, or the end marker's.
+constexpr std::uint64_t kFault = 1;
+constexpr std::array<std::uint64_t, 256> kStoredStatus = [] {
+  std::array<std::uint64_t, 256> kinds{};
+  for (unsigned status = 0; status < 256; ++status)
+    kinds[status] = status < 0x80 || status == DATA_END ? kFault : status == SYSEX ? 0 : std::uint64_t{0xFFFF} << 40;
+  return kinds;
+}();
+
 // Turns the stored events in place into EVENTs at 480 ticks per quarter
-// note. Each 8-byte EVENT lies at or after the 7 bytes it comes from, so
-// going from the last event to the first reads every record before it is
-// overwritten.
+// note, time x kFactor / 2^kShift; the number of events left unconverted
+// at the first fault met, 0 when there is none. Each 8-byte EVENT lies at
+// or after the 7 bytes it comes from, so going from the last event to the
+// first reads every record before it is overwritten. A record is read as
+// the 8 bytes from its start (the last one belongs to the next record, or
+// to the array's room) and the EVENT put together as one 64-bit word:
+// data1 and data2 already stand where the EVENT has them.
+template <std::uint64_t kFactor, unsigned kShift>
+std::size_t convert_stored(std::uint8_t* bytes, std::size_t count) {
+  static_assert(offsetof(OLDEVENT, status) == 4 && offsetof(OLDEVENT, data1) == 5 && offsetof(EVENT, time) == 1 &&
+                offsetof(EVENT, data1) == 5);
+  if (count == 0) return 0;
+  // The end marker goes first, as the one event that may be one.
+  const std::uint64_t last = load_word(bytes + (count - 1) * sizeof(OLDEVENT));
+  const std::uint64_t last_time = ((last & 0xFFFFFFFF) * kFactor) >> kShift;
+  if (((last >> 32) & 0xFF) != DATA_END || (last_time >> 32) != 0) return count;
+  store_word(bytes + (count - 1) * sizeof(EVENT), DATA_END | last_time << 8 | (last & std::uint64_t{0xFFFF} << 40));
+  for (std::size_t i = count - 1; i-- > 0;) {
+    const std::uint64_t word = load_word(bytes + i * sizeof(OLDEVENT));
+    const std::uint64_t status = (word >> 32) & 0xFF;
+    const std::uint64_t keeps = kStoredStatus[status];
+    const std::uint64_t time = ((word & 0xFFFFFFFF) * kFactor) >> kShift;
+    if ((keeps & kFault) != 0 || (kFactor > 1 && (time >> 32) != 0)) return i + 1;
+    store_word(bytes + i * sizeof(EVENT), status | time << 8 | (word & keeps));
+  }
+  return 0;
+}
+
 std::optional<SongReadError> convert_events(int k, std::vector<EVENT>& events, TimeScale scale) {
-  static_assert(offsetof(OLDEVENT, status) == 4 && offsetof(EVENT, time) == 1);
   std::uint8_t* const bytes = reinterpret_cast<std::uint8_t*>(events.data());
   const std::size_t count = events.size();
-  for (std::size_t i = count; i-- > 0;) {
-    const std::uint8_t* stored = bytes + i * sizeof(OLDEVENT);
-    const std::uint32_t stored_time = stored[0] | stored[1] << 8 | stored[2] << 16 | std::uint32_t{stored[3]} << 24;
-    const std::uint8_t status = stored[4];
-    const std::uint64_t time = (std::uint64_t{stored_time} * scale.factor) >> scale.shift;
-    // A fault is looked for again in the events not converted yet, which
-    // are still whole.
-    if ((status < 0x80) | ((status == DATA_END) & (i + 1 != count)) | (time > std::numeric_limits<ticks_t>::max()))
-      return fault_in_events(k, bytes, i + 1, scale).value_or(invalid(track_label(k)));
-    // A system exclusive event of this format has no data: an empty message.
-    const std::uint8_t keep = status == SYSEX ? 0 : 0xFF;
-    const std::uint8_t event[sizeof(EVENT)] = {status,
-                                               static_cast<std::uint8_t>(time),
-                                               static_cast<std::uint8_t>(time >> 8),
-                                               static_cast<std::uint8_t>(time >> 16),
-                                               static_cast<std::uint8_t>(time >> 24),
-                                               static_cast<std::uint8_t>(stored[5] & keep),
-                                               static_cast<std::uint8_t>(stored[6] & keep),
-                                               0};
-    std::memcpy(bytes + i * sizeof(EVENT), event, sizeof event);
-  }
+  std::size_t left = 0;
+  if (scale.factor == 4) left = convert_stored<4, 0>(bytes, count);
+  else if (scale.factor == 5) left = convert_stored<5, 1>(bytes, count);
+  else if (scale.factor == 2) left = convert_stored<2, 0>(bytes, count);
+  else left = convert_stored<1, 0>(bytes, count);
+  // A fault is looked for again in the events not converted yet, which
+  // are still whole.
+  if (left) return fault_in_events(k, bytes, left, scale).value_or(invalid(track_label(k)));
   return std::nullopt;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -405,17 +406,38 @@ void sort_events(std::span<EVENT> events) {
 
 void pair_note_velocities(std::span<EVENT> events) {
   // At one tick, a note-off and a note-on of the same note sound as a
-  // repeated note only if the note-on comes first.
-  // The test is taken whole, without a branch for each part of it: the
-  // parts are cheap and come out at random, the whole is rarely true.
-  for (std::size_t i = 0; i + 1 < events.size(); ++i) {
+  // repeated note only if the note-on comes first. Such a pair has the
+  // same status, time and note, the first six bytes of both events, which
+  // are rarely the same: four events at a time, as whole words in a vector
+  // (the compiler's vector extension), are passed over while no two
+  // neighbours among them share those bytes.
+  static_assert(offsetof(EVENT, data1) + 1 == 6 && sizeof(EVENT) == sizeof(std::uint64_t));
+  using Words = std::uint64_t __attribute__((vector_size(2 * sizeof(EVENT))));
+  constexpr std::uint8_t kSameBytes[sizeof(EVENT)] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0};
+  std::uint64_t same;
+  std::memcpy(&same, kSameBytes, sizeof same);
+  const std::size_t n = events.size();
+  std::size_t i = 0;
+  while (i + 1 < n) {
+    if (i + 5 <= n) {
+      Words a, b, c, d;
+      std::memcpy(&a, &events[i], sizeof a);
+      std::memcpy(&b, &events[i + 1], sizeof b);
+      std::memcpy(&c, &events[i + 2], sizeof c);
+      std::memcpy(&d, &events[i + 3], sizeof d);
+      const Words ab = (a ^ b) & same, cd = (c ^ d) & same;
+      if ((ab[0] != 0) & (ab[1] != 0) & (cd[0] != 0) & (cd[1] != 0)) {
+        i += 4;
+        continue;
+      }
+    }
     EVENT& x = events[i];
     EVENT& y = events[i + 1];
-    const unsigned moves = unsigned{x.data2 == 0} & unsigned{x.kind() == 0x90} & unsigned{x.status == y.status} &
-                           unsigned{x.data1 == y.data1} & unsigned{x.time == y.time};
-    if (moves) {
+    if (std::memcmp(&x, &y, 6) == 0 && x.data2 == 0 && x.kind() == 0x90) {
       x.data2 = y.data2;
       y.data2 = 0;
+      i += 2;
+    } else {
       ++i;
     }
   }
@@ -455,6 +477,34 @@ ticks_t track_length(int trk) {
     assertion_failed("patinfo[trk].begaddr[patinfo[trk].num_events-1].status == DATA_END",
                      kModule, kLineTrackLength);
   return track.last().time;
+}
+
+std::size_t next_sysex(std::span<const EVENT> events, std::size_t from) {
+  // Eight statuses at a time, in four vectors (the compiler's vector
+  // extension) of two events each: XOR with SYSEX leaves a status byte 0
+  // only for a system exclusive event, and the other bytes are set to
+  // 0xFF, so a byte that compares equal to 0 is one.
+  using Bytes = std::uint8_t __attribute__((vector_size(2 * sizeof(EVENT))));
+  static_assert(offsetof(EVENT, status) == 0);
+  constexpr Bytes kSysex = {SYSEX, 0, 0, 0, 0, 0, 0, 0, SYSEX, 0, 0, 0, 0, 0, 0, 0};
+  constexpr Bytes kOthers = {0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  const std::size_t n = events.size();
+  std::size_t i = from;
+  for (; i + 8 <= n; i += 8) {
+    Bytes a, b, c, d;
+    std::memcpy(&a, &events[i], sizeof a);
+    std::memcpy(&b, &events[i + 2], sizeof b);
+    std::memcpy(&c, &events[i + 4], sizeof c);
+    std::memcpy(&d, &events[i + 6], sizeof d);
+    const auto found = (((a ^ kSysex) | kOthers) == 0) | (((b ^ kSysex) | kOthers) == 0) |
+                       (((c ^ kSysex) | kOthers) == 0) | (((d ^ kSysex) | kOthers) == 0);
+    std::uint64_t halves[2];
+    std::memcpy(halves, &found, sizeof halves);
+    if ((halves[0] | halves[1]) != 0) break;
+  }
+  for (; i < n; ++i)
+    if (events[i].is_sysex()) return i;
+  return n;
 }
 
 void free_sysex_chains(std::span<EVENT> events) {

@@ -136,6 +136,9 @@ void sort_track(int trk);
 // A track holding only its DATA_END is left alone.
 void update_end_marker(int trk);
 ticks_t track_length(int trk);
+// The index of the first system exclusive event at or after `from`, or
+// events.size() when there is none; it looks at eight events at a time.
+std::size_t next_sysex(std::span<const EVENT> events, std::size_t from);
 // Frees the chains of the system exclusive events among `events` and
 // clears their references, so that nothing frees a chain twice.
 void free_sysex_chains(std::span<EVENT> events);

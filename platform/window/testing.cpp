@@ -12,6 +12,7 @@
 #include <QtWidgets/QScrollBar>
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 
@@ -168,6 +169,13 @@ void type(const std::string& text) {
     }
     i += len;
   }
+}
+
+bool save_picture(HWND hwnd, const std::string& path) {
+  pump();
+  if (render_to_png(hwnd, path)) return true;
+  std::fprintf(stderr, "%s: cannot be written\n", path.c_str());
+  return false;
 }
 
 OpenMenu open_menu() {

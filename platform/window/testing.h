@@ -88,6 +88,11 @@ int beep_count();
 // Clears the records above, the replies, the faults and the beeps.
 void reset_records();
 
+// A picture of the window as it shows after everything queued is
+// delivered, written to `path`; false, said on standard error, when it
+// cannot be written.
+bool save_picture(HWND hwnd, const std::string& path);
+
 // The colour of a client pixel of the window's backing image.
 COLORREF pixel(HWND hwnd, int x, int y);
 

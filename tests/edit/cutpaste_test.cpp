@@ -382,6 +382,51 @@ TEST_F(CutPaste, TheStepByStepWalkAndTheOnePassAgree) {
   }
 }
 
+// The one pass finds which note-on a note-off ends by looking back, within
+// a budget; hundreds of notes of one pitch held at once and ending at one
+// tick (with a controller among them) need more, and the pass then follows
+// every waiting note-on instead. Either way it must take what the step by
+// step walk takes, in the same order, and leave the same track.
+TEST_F(CutPaste, NotesOfOnePitchAllEndingAtOneTickGoWhereTheStepByStepWalkPutsThem) {
+  Events events;
+  for (int i = 0; i < 400; ++i) events.push_back(note_on(static_cast<ticks_t>(i), 60, 1 + i % 100));
+  events.push_back(controller(2000, 7, 1));
+  for (int i = 0; i < 400; ++i) events.push_back(note_off(2000, 60));
+  events.push_back(controller(2000, 7, 2));
+  const auto cut = [&](Condition duration) {
+    patinfo[0].events = events;
+    patinfo[0].events.push_back(end_marker(bar(3)));
+    select({0});
+    clear_regions();
+    add_region(100, 2000);
+    event_filter = EventFilter{};
+    event_filter.kind = FilterKind::Notes;
+    event_filter.cond_duration = duration;
+    event_filter.dur_low = 1;  // Outside 1..0: every duration
+    event_filter.dur_high = 0;
+    EXPECT_EQ(remove_marked(Hole::Leave, Clip::Copy), 1);
+    return std::pair(slot(0), track_events(0));
+  };
+  const auto one_pass = cut(Condition::All);
+  const auto step_by_step = cut(Condition::Outside);
+  EXPECT_EQ(one_pass.first.size(), 300u * 2);
+  EXPECT_EQ(one_pass.first, step_by_step.first);
+  EXPECT_EQ(one_pass.second, step_by_step.second);
+}
+
+// A slot keeps its room from one copy to the next and the copy writes over
+// what it held: a smaller copy leaves nothing of a larger one.
+TEST_F(CutPaste, ASmallerCopyLeavesNothingOfTheOneBefore) {
+  for (int i = 0; i < 12; ++i) patinfo[0].events.insert(patinfo[0].events.end() - 1, controller(static_cast<ticks_t>(i) * 480, 7, i));
+  update_end_marker(0);
+  select({0});
+  ASSERT_EQ(edit_copy(), 1);
+  ASSERT_EQ(slot(0).size(), 12u);
+  add_region(960, 1920);
+  ASSERT_EQ(edit_copy(), 1);
+  EXPECT_EQ(slot(0), (Events{controller(0, 7, 2), controller(480, 7, 3), controller(960, 7, 4)}));
+}
+
 // Paste against the steps as they are written out: merge, or (a) the
 // events before the position with the note-offs their note-ons take, (b)
 // the copies, (c) the rest moved on; then a bubble sort, the note-on and

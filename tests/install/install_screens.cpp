@@ -28,14 +28,7 @@ int main(int argc, char** argv) {
   win::resources() = own;
   install::WindowHost host("Orvanta", [](const std::string&) {});
   bool ok = true;
-  auto shoot = [&](win::HWND window, const char* name) {
-    win::testing::pump();
-    const std::string path = dir + "/" + name;
-    if (!win::render_to_png(window, path)) {
-      std::fprintf(stderr, "%s: cannot be written\n", path.c_str());
-      ok = false;
-    }
-  };
+  auto shoot = [&](win::HWND window, const char* name) { ok = win::testing::save_picture(window, dir + "/" + name) && ok; };
   win::testing::set_modal_handler([&](win::HWND dlg, const std::string& name) {
     shoot(dlg, name == "1" ? "INSTALL_DESTINATION.png" : "INSTALL_DISK.png");
     win::end_dialog(dlg, win::IDCANCEL);
