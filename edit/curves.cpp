@@ -16,8 +16,6 @@
 namespace orv {
 namespace {
 
-constexpr int BEND_CENTRE = 8192;
-
 int clamp_to(std::int64_t v, ValueRange r) { return static_cast<int>(std::clamp<std::int64_t>(v, r.low, r.high)); }
 
 bool valid_target(const CurveTarget& t) {
@@ -31,15 +29,30 @@ void indexes_follow() {
   set_play_indices();
 }
 
+// The walk of map_values for one kind, the target a copy of its own: the
+// compiler then folds the kind's tests out of the loop, which the writes
+// through the events would otherwise make it read again at every event.
+template <CurveKind K, typename Map>
+void map_kind(std::vector<EVENT>& events, CurveTarget t, const Map& map) {
+  t.kind = K;
+  for_each_marked_event(events, [t, &map](EVENT& e) {
+    if (is_curve_event(t, e)) set_curve_value(K, e, map(curve_value(K, e)));
+  });
+}
+
 // Every marked event of the curve takes map(its value); undo `name`.
 template <typename Map>
 int map_values(const CurveTarget& t, const char* name, Map map) {
   if (!valid_target(t)) return 0;
   const WaitCursor wait;
   save_undo_for_track(name, t.track);
-  for_each_marked_event(patinfo[t.track].events, [&](EVENT& e) {
-    if (is_curve_event(t, e)) set_curve_value(t.kind, e, map(curve_value(t.kind, e)));
-  });
+  std::vector<EVENT>& events = patinfo[t.track].events;
+  switch (t.kind) {
+    case CurveKind::Velocity: map_kind<CurveKind::Velocity>(events, t, map); break;
+    case CurveKind::Controller: map_kind<CurveKind::Controller>(events, t, map); break;
+    case CurveKind::AfterTouch: map_kind<CurveKind::AfterTouch>(events, t, map); break;
+    case CurveKind::PitchBend: map_kind<CurveKind::PitchBend>(events, t, map); break;
+  }
   mark_song_changed();
   return 1;
 }
@@ -107,67 +120,12 @@ std::vector<EVENT> changes(const CurveTarget& t, std::size_t count, TimeOf time_
 
 }  // namespace
 
-bool is_curve_event(const CurveTarget& t, const EVENT& e) {
-  switch (t.kind) {
-    case CurveKind::Velocity: return e.is_note_on();
-    case CurveKind::Controller: return e.status == (0xB0 | t.channel) && e.data1 == t.controller;
-    case CurveKind::AfterTouch: return e.status == (0xD0 | t.channel);
-    case CurveKind::PitchBend: return e.status == (0xE0 | t.channel);
-  }
-  return false;
-}
-
-bool is_curve_kind_event(const CurveTarget& t, const EVENT& e) {
-  switch (t.kind) {
-    case CurveKind::Velocity: return e.is_note_on();
-    case CurveKind::Controller: return e.kind() == 0xB0 && e.data1 == t.controller;
-    case CurveKind::AfterTouch: return e.kind() == 0xD0;
-    case CurveKind::PitchBend: return e.kind() == 0xE0;
-  }
-  return false;
-}
-
-int curve_value(CurveKind kind, const EVENT& e) {
-  switch (kind) {
-    case CurveKind::Velocity:
-    case CurveKind::Controller: return e.data2;
-    case CurveKind::AfterTouch: return e.data1;
-    case CurveKind::PitchBend: return e.pitch_bend();
-  }
-  return 0;
-}
-
-void set_curve_value(CurveKind kind, EVENT& e, int value) {
-  const int v = clamp_to(value, value_range(kind));
-  switch (kind) {
-    case CurveKind::Velocity:
-    case CurveKind::Controller: e.data2 = static_cast<std::uint8_t>(v); return;
-    case CurveKind::AfterTouch: e.data1 = static_cast<std::uint8_t>(v); return;
-    case CurveKind::PitchBend: {
-      const int raw = v + BEND_CENTRE;
-      e.data1 = static_cast<std::uint8_t>(raw & 0x7F);
-      e.data2 = static_cast<std::uint8_t>(raw >> 7);
-      return;
-    }
-  }
-}
-
 EVENT curve_event(const CurveTarget& t, ticks_t at, int value) {
   static constexpr std::uint8_t STATUS[] = {0x90, 0xB0, 0xD0, 0xE0};
   EVENT e = make_event(static_cast<std::uint8_t>(STATUS[static_cast<int>(t.kind)] | (t.channel & 0x0F)), at);
   if (t.kind == CurveKind::Controller) e.data1 = static_cast<std::uint8_t>(t.controller);
   set_curve_value(t.kind, e, value);
   return e;
-}
-
-ValueRange value_range(CurveKind kind) {
-  switch (kind) {
-    case CurveKind::Velocity: return {1, 127};
-    case CurveKind::Controller:
-    case CurveKind::AfterTouch: return {0, 127};
-    case CurveKind::PitchBend: return {-BEND_CENTRE, BEND_CENTRE - 1};
-  }
-  return {};
 }
 
 int zero_value(CurveKind kind) { return kind == CurveKind::PitchBend ? -BEND_CENTRE : 0; }

@@ -48,23 +48,70 @@ struct CurveTarget {
   int controller = 1;  // 0..127, controller curves only
 };
 
-// An event of the curve.
-bool is_curve_event(const CurveTarget& target, const EVENT& e);
-// An event the editor's keys act on (Enter, Delete, Left, Right): of the
-// curve's kind on any channel, a controller's only of its number.
-bool is_curve_kind_event(const CurveTarget& target, const EVENT& e);
-int curve_value(CurveKind kind, const EVENT& e);
-void set_curve_value(CurveKind kind, EVENT& e, int value);
-// A new event of the curve (not for velocity, whose events are notes).
-EVENT curve_event(const CurveTarget& target, ticks_t at, int value);
-
 struct ValueRange {
   int low = 0;
   int high = 127;
 };
+inline constexpr int BEND_CENTRE = 8192;
 // The values a kind's events hold: velocity 1..127, controller and after
 // touch 0..127, pitch bend -8192..8191.
-ValueRange value_range(CurveKind kind);
+constexpr ValueRange value_range(CurveKind kind) {
+  switch (kind) {
+    case CurveKind::Velocity: return {1, 127};
+    case CurveKind::Controller:
+    case CurveKind::AfterTouch: return {0, 127};
+    case CurveKind::PitchBend: return {-BEND_CENTRE, BEND_CENTRE - 1};
+  }
+  return {};
+}
+
+// An event of the curve. (These four are inline: the tools ask them of
+// every event of a track.)
+inline bool is_curve_event(const CurveTarget& t, const EVENT& e) {
+  switch (t.kind) {
+    case CurveKind::Velocity: return e.is_note_on();
+    case CurveKind::Controller: return e.status == (0xB0 | t.channel) && e.data1 == t.controller;
+    case CurveKind::AfterTouch: return e.status == (0xD0 | t.channel);
+    case CurveKind::PitchBend: return e.status == (0xE0 | t.channel);
+  }
+  return false;
+}
+// An event the editor's keys act on (Enter, Delete, Left, Right): of the
+// curve's kind on any channel, a controller's only of its number.
+inline bool is_curve_kind_event(const CurveTarget& t, const EVENT& e) {
+  switch (t.kind) {
+    case CurveKind::Velocity: return e.is_note_on();
+    case CurveKind::Controller: return e.kind() == 0xB0 && e.data1 == t.controller;
+    case CurveKind::AfterTouch: return e.kind() == 0xD0;
+    case CurveKind::PitchBend: return e.kind() == 0xE0;
+  }
+  return false;
+}
+inline int curve_value(CurveKind kind, const EVENT& e) {
+  switch (kind) {
+    case CurveKind::Velocity:
+    case CurveKind::Controller: return e.data2;
+    case CurveKind::AfterTouch: return e.data1;
+    case CurveKind::PitchBend: return e.pitch_bend();
+  }
+  return 0;
+}
+// The value is held to the kind's range.
+inline void set_curve_value(CurveKind kind, EVENT& e, int value) {
+  const ValueRange r = value_range(kind);
+  const int v = value < r.low ? r.low : value > r.high ? r.high : value;
+  switch (kind) {
+    case CurveKind::Velocity:
+    case CurveKind::Controller: e.data2 = static_cast<std::uint8_t>(v); return;
+    case CurveKind::AfterTouch: e.data1 = static_cast<std::uint8_t>(v); return;
+    case CurveKind::PitchBend:
+      e.data1 = static_cast<std::uint8_t>((v + BEND_CENTRE) & 0x7F);
+      e.data2 = static_cast<std::uint8_t>((v + BEND_CENTRE) >> 7);
+      return;
+  }
+}
+// A new event of the curve (not for velocity, whose events are notes).
+EVENT curve_event(const CurveTarget& target, ticks_t at, int value);
 // The amounts of Shift: -127..127.
 inline constexpr ValueRange SHIFT_RANGE{-127, 127};
 // The value "zero" of a kind: 0, pitch bend -8192 (data bytes both 0).
