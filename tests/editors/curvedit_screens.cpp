@@ -37,13 +37,7 @@ namespace t = win::testing;
 
 bool ok = true;
 
-void shoot(win::HWND window, const std::string& path) {
-  t::pump();
-  if (!win::render_to_png(window, path)) {
-    std::fprintf(stderr, "%s: cannot be written\n", path.c_str());
-    ok = false;
-  }
-}
+void shoot(win::HWND window, const std::string& path) { ok = t::save_picture(window, path) && ok; }
 
 constexpr double PI = 3.14159265358979;
 
