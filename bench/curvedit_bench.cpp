@@ -19,7 +19,10 @@
 // whole big controller track (no region marked, Smooth with one region over
 // the whole song), its undo snapshot included, against one memcpy of the
 // track's 128,000 events in the same run; the target is at most 3x. The
-// undo snapshot alone (the track written to the undo file) is timed too.
+// undo snapshot alone (the track written to the undo file, kept on a memory
+// file system as the runtime directory is) is timed too, and each tool's
+// time less the snapshot's is printed beside it: an estimate, the
+// difference of two timings.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -58,6 +61,16 @@ constexpr std::uint32_t kShownMeasure = 500;  // the view: measures 500..502
 constexpr int kMoves = 200;
 constexpr double kFrameMs = 16.0;
 
+// Where the undo file goes: a memory file system, as the user's runtime
+// directory is on a desktop, where the program keeps it.
+std::filesystem::path undo_tmpfs() {
+  const std::filesystem::path shm = "/dev/shm";
+  return std::filesystem::is_directory(shm) ? shm : std::filesystem::temp_directory_path();
+}
+
+// The run's own directory for the undo file, removed at the end.
+std::string undo_dir;
+
 win::HWND frame() {
   static const win::HWND f = [] {
     win::testing::init_for_tests();
@@ -66,9 +79,9 @@ win::HWND frame() {
     const win::HWND started = start_orvanta(std::move(options));
     win::move_window(started, 0, 0, 1000, 700);
     win::testing::pump();
-    std::string dir = (std::filesystem::temp_directory_path() / "orvanta-curvedit-bench-XXXXXX").string();
-    if (!::mkdtemp(dir.data())) std::abort();
-    set_undo_directory(dir + "/orvanta");
+    undo_dir = (undo_tmpfs() / "orvanta-curvedit-bench-XXXXXX").string();
+    if (!::mkdtemp(undo_dir.data())) std::abort();
+    set_undo_directory(undo_dir + "/orvanta");
     return started;
   }();
   return f;
@@ -202,8 +215,23 @@ const std::vector<EVENT>& big_controller_track() {
   return track;
 }
 
+// Smooth writes about two events for each it smooths on a curve as dense as
+// this one, so over the whole big track it is refused ("Too many events.").
+// It runs over the whole of the track's first third instead, on its own.
+const std::vector<EVENT>& smooth_track() {
+  static const std::vector<EVENT> track = [] {
+    const std::vector<EVENT>& big = big_controller_track();
+    std::vector<EVENT> third(big.begin(), big.begin() + static_cast<std::ptrdiff_t>(big.size() / 3));
+    third.push_back(big.back());
+    return third;
+  }();
+  return track;
+}
+
+constexpr int kSmooth = 5;
+
 void BM_Memcpy(benchmark::State& state) {
-  const std::vector<EVENT>& track = big_controller_track();
+  const std::vector<EVENT>& track = state.range(0) == kSmooth ? smooth_track() : big_controller_track();
   std::vector<EVENT> copy(track.size());
   for (auto _ : state) {
     std::memcpy(copy.data(), track.data(), track.size() * sizeof(EVENT));
@@ -211,7 +239,7 @@ void BM_Memcpy(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_Memcpy)->Unit(benchmark::kMicrosecond)->Repetitions(orv::bench::kRepetitions);
+BENCHMARK(BM_Memcpy)->Arg(0)->Arg(kSmooth)->Unit(benchmark::kMicrosecond)->Repetitions(orv::bench::kRepetitions);
 
 constexpr const char* kTools[] = {"Invert", "Shift", "Scale", "Limit", "Thin", "Smooth", "Delete", "undo snapshot"};
 
@@ -223,17 +251,17 @@ bool run_tool(int tool) {
     case 2: return curve_scale({t, 80}) != 0;
     case 3: return curve_limit({t, 20, 100}) != 0;
     case 4: return curve_thin(t) != 0;
-    case 5: return curve_smooth(t) == SmoothResult::Smoothed;
+    case kSmooth: return curve_smooth(t) == SmoothResult::Smoothed;
     case 6: return curve_delete(t) != 0;
     default: return save_undo_for_track("Bench", 0) != 0;
   }
 }
 
 void BM_RegionTool(benchmark::State& state) {
-  const std::vector<EVENT>& track = big_controller_track();
   const int tool = static_cast<int>(state.range(0));
+  const std::vector<EVENT>& track = tool == kSmooth ? smooth_track() : big_controller_track();
   clear_regions();
-  if (tool == 5) add_region(0, SONG_END);
+  if (tool == kSmooth) add_region(0, SONG_END);
   for (auto _ : state) {
     state.PauseTiming();
     patinfo[0].events = track;
@@ -263,18 +291,25 @@ int main(int argc, char** argv) {
   if (best_worst_move_ms > 0)
     std::printf("controller pencil, 128,000 events: worst of %d moves %.3f ms = %.3f of the %.0f ms frame (goal: at most 0.5)\n",
                 kMoves, best_worst_move_ms, best_worst_move_ms / kFrameMs, kFrameMs);
-  const double copy = reporter.seconds("BM_Memcpy");
+  const double copy = reporter.seconds("BM_Memcpy/0");
   const double undo = reporter.seconds("BM_RegionTool/7");
   if (copy > 0) {
     std::printf("memcpy of the 128,000-event track: %.1f us; its undo snapshot alone %.1f us = %.1fx\n", copy * 1e6,
                 undo * 1e6, undo / copy);
     for (int tool = 0; tool < 7; ++tool) {
       const double s = reporter.seconds("BM_RegionTool/" + std::to_string(tool));
-      if (s > 0)
-        std::printf("  %-7s %8.1f us = %5.1fx memcpy (target: at most 3x); without its undo snapshot %.1fx\n",
+      if (s > 0 && tool != kSmooth)
+        std::printf("  %-7s %8.1f us = %5.1fx memcpy (target: at most 3x); less the snapshot %.1fx\n",
                     kTools[tool], s * 1e6, s / copy, std::max(0.0, s - undo) / copy);
     }
   }
+  const double smooth_copy = reporter.seconds("BM_Memcpy/" + std::to_string(kSmooth));
+  const double smooth = reporter.seconds("BM_RegionTool/" + std::to_string(kSmooth));
+  if (smooth_copy > 0 && smooth > 0)
+    std::printf("  Smooth over the first third (%zu events): %.1f us = %.1fx its memcpy of %.1f us, snapshot included\n",
+                smooth_track().size(), smooth * 1e6, smooth / smooth_copy, smooth_copy * 1e6);
+  discard_undo();
+  if (!undo_dir.empty()) std::filesystem::remove_all(undo_dir);
   benchmark::Shutdown();
   return 0;
 }

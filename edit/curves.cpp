@@ -1,6 +1,7 @@
 #include "edit/curves.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <new>
 #include <span>
@@ -32,12 +33,28 @@ void indexes_follow() {
 // The walk of map_values for one kind, the target a copy of its own: the
 // compiler then folds the kind's tests out of the loop, which the writes
 // through the events would otherwise make it read again at every event.
+// A kind whose value is one data byte looks its new value up in a table of
+// map over every byte, made once, so each event costs a load and a store.
 template <CurveKind K, typename Map>
 void map_kind(std::vector<EVENT>& events, CurveTarget t, const Map& map) {
   t.kind = K;
-  for_each_marked_event(events, [t, &map](EVENT& e) {
-    if (is_curve_event(t, e)) set_curve_value(K, e, map(curve_value(K, e)));
-  });
+  if constexpr (K == CurveKind::PitchBend) {
+    for_each_marked_event(events, [t, &map](EVENT& e) {
+      if (is_curve_event(t, e)) set_curve_value(K, e, map(curve_value(K, e)));
+    });
+  } else {
+    std::array<std::uint8_t, 256> mapped;
+    for (int v = 0; v < 256; ++v) {
+      EVENT e;
+      set_curve_value(K, e, map(v));
+      mapped[static_cast<std::size_t>(v)] = K == CurveKind::AfterTouch ? e.data1 : e.data2;
+    }
+    for_each_marked_event(events, [t, &mapped](EVENT& e) {
+      if (!is_curve_event(t, e)) return;
+      std::uint8_t& value = K == CurveKind::AfterTouch ? e.data1 : e.data2;
+      value = mapped[value];
+    });
+  }
 }
 
 // Every marked event of the curve takes map(its value); undo `name`.
