@@ -24,6 +24,7 @@
 #include "song/storage.h"
 #include "song/timebase.h"
 #include "views/palette.h"
+#include "views/playcursor.h"
 #include "views/timeaxis.h"
 #include "views/transport.h"
 
@@ -46,7 +47,6 @@ constexpr std::uint8_t AUDITION_VELOCITY = 64;
 constexpr COLORREF BLACK = rgb(0, 0, 0);
 constexpr COLORREF WHITE = rgb(255, 255, 255);
 constexpr COLORREF GRAY = rgb(128, 128, 128);
-constexpr COLORREF CURSOR_COLOUR = rgb(0, 255, 255);
 
 enum ToolButton : int {
   BTN_SELECT,
@@ -74,12 +74,6 @@ enum ToolButton : int {
 constexpr PaletteButton NOTE_TOOLS[NOTE_TOOL_BUTTONS] = {
     {'T'}, {'S'}, {'N'}, {'9'}, {'8'}, {'0'}, {'6'}, {'5'}, {'1'}, {'2'},
     {'3'}, {'4'}, {'O'}, {'K'}, {'7'}, {'Q'}, {'A'}, {'B'}, {'C'},
-};
-
-// The play cursor as last drawn, in client coordinates.
-struct CursorLine {
-  int x = -1;
-  int top = 0, bottom = 0;
 };
 
 // One note editor's state, made with the window and freed with it.
@@ -110,8 +104,7 @@ struct NOTEWIN final : PaletteOwner {
   bool snap = true, dotted = false, triplet = false;
   bool palette_open = false;
   int cursor_x = -1;
-  int cursor_shown = 0;
-  CursorLine cursor_line;
+  PlayCursor cursor;
   std::string mouse_pitch_text = "- - ";
   std::string mouse_time_text = "- - - - - ";
   int audition_pitch = -1;
@@ -208,46 +201,25 @@ class NoteAreaDc : public WindowDc {
 
 // ---- the play cursor -------------------------------------------------------------------------
 
-// The cursor is drawn through the whole window's context, unclipped, so a
-// paint of part of the window hides and shows the whole line.
-void xor_cursor(const NOTEWIN& n, const CursorLine& line) {
-  const WindowDc dc(n.hwnd);
-  const HPEN pen = create_pen(PS_SOLID, 1, CURSOR_COLOUR);
-  select_object(dc.get(), pen);
-  set_rop2(dc.get(), R2_XORPEN);
-  move_to(dc.get(), line.x, line.top);
-  line_to(dc.get(), line.x, line.bottom);
-  select_object(dc.get(), get_stock_pen(BLACK_PEN));
-  delete_object(pen);
+// The line of the play cursor at cursor_x, none outside the view.
+PlayCursor::Line cursor_line(const NOTEWIN& n) {
+  if (n.cursor_x < 0 || n.cursor_x >= n.width()) return {};
+  return {n.note_area.left + n.cursor_x, n.note_area.top, n.note_area.bottom};
 }
 
-void draw_cursor(NOTEWIN& n) {
-  if (n.cursor_x < 0 || n.cursor_x >= n.width()) return;
-  n.cursor_line = {n.note_area.left + n.cursor_x, n.note_area.top, n.note_area.bottom};
-  xor_cursor(n, n.cursor_line);
-}
-
-void erase_cursor(NOTEWIN& n) {
-  if (n.cursor_line.x < 0) return;
-  xor_cursor(n, n.cursor_line);
-  n.cursor_line = {};
-}
-
+// Showing the cursor again draws it where cursor_x and the note area now
+// put it: a layout may have moved both while it was hidden.
 void show_cursor(NOTEWIN& n) {
-  if (++n.cursor_shown == 0) draw_cursor(n);
+  n.cursor.move(n.hwnd, cursor_line(n));
+  n.cursor.show(n.hwnd);
 }
 
-void hide_cursor(NOTEWIN& n) {
-  if (n.cursor_shown-- == 0) erase_cursor(n);
-}
+void hide_cursor(NOTEWIN& n) { n.cursor.hide(n.hwnd); }
 
 void move_cursor(NOTEWIN& n) {
   if (n.painting) return;
-  const int x = cursor_position(n.time);
-  if (x == n.cursor_x) return;
-  if (n.cursor_shown == 0) erase_cursor(n);
-  n.cursor_x = x;
-  if (n.cursor_shown == 0) draw_cursor(n);
+  n.cursor_x = cursor_position(n.time);
+  n.cursor.move(n.hwnd, cursor_line(n));
 }
 
 // ---- notes ------------------------------------------------------------------------------------
