@@ -20,9 +20,8 @@
 // the whole song), its undo snapshot included, against one memcpy of the
 // track's 128,000 events in the same run; the target is at most 3x. The
 // undo snapshot alone (the track written to the undo file, kept on a memory
-// file system as the runtime directory is) is timed too, and each tool's
-// time less the snapshot's is printed beside it: an estimate, the
-// difference of two timings.
+// file system as the runtime directory is) is timed too: it is most of
+// each tool's time.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -299,8 +298,7 @@ int main(int argc, char** argv) {
     for (int tool = 0; tool < 7; ++tool) {
       const double s = reporter.seconds("BM_RegionTool/" + std::to_string(tool));
       if (s > 0 && tool != kSmooth)
-        std::printf("  %-7s %8.1f us = %5.1fx memcpy (target: at most 3x); less the snapshot %.1fx\n",
-                    kTools[tool], s * 1e6, s / copy, std::max(0.0, s - undo) / copy);
+        std::printf("  %-7s %8.1f us = %5.1fx memcpy (target: at most 3x)\n", kTools[tool], s * 1e6, s / copy);
     }
   }
   const double smooth_copy = reporter.seconds("BM_Memcpy/" + std::to_string(kSmooth));

@@ -30,17 +30,46 @@ void indexes_follow() {
   set_play_indices();
 }
 
-// The walk of map_values for one kind, the target a copy of its own: the
-// compiler then folds the kind's tests out of the loop, which the writes
-// through the events would otherwise make it read again at every event.
-// A kind whose value is one data byte looks its new value up in a table of
-// map over every byte, made once, so each event costs a load and a store.
+// The tests of is_curve_event for a kind fixed when compiling, on the
+// target's status byte and controller number held in locals: the walks
+// below then test an event with a compare or two, where the writes through
+// the events' bytes would otherwise have the target read again at every
+// event.
+template <CurveKind K>
+struct KindTest {
+  std::uint8_t status;
+  std::uint8_t controller;
+
+  explicit KindTest(const CurveTarget& t)
+      : status(static_cast<std::uint8_t>(curve_event(t, 0, 0).status)),
+        controller(static_cast<std::uint8_t>(t.controller)) {}
+  bool operator()(const EVENT& e) const {
+    if constexpr (K == CurveKind::Velocity) return e.is_note_on();
+    else if constexpr (K == CurveKind::Controller) return e.status == status && e.data1 == controller;
+    else return e.status == status;
+  }
+};
+
+// f.template operator()<K>() for the target's kind K.
+template <typename F>
+void for_kind(CurveKind kind, F&& f) {
+  switch (kind) {
+    case CurveKind::Velocity: f.template operator()<CurveKind::Velocity>(); return;
+    case CurveKind::Controller: f.template operator()<CurveKind::Controller>(); return;
+    case CurveKind::AfterTouch: f.template operator()<CurveKind::AfterTouch>(); return;
+    case CurveKind::PitchBend: f.template operator()<CurveKind::PitchBend>(); return;
+  }
+}
+
+// The walk of map_values for one kind. A kind whose value is one data byte
+// looks its new value up in a table of map over every byte, made once, so
+// each event costs a load and a store.
 template <CurveKind K, typename Map>
-void map_kind(std::vector<EVENT>& events, CurveTarget t, const Map& map) {
-  t.kind = K;
+void map_kind(std::vector<EVENT>& events, const CurveTarget& t, const Map& map) {
+  const KindTest<K> is_ours(t);
   if constexpr (K == CurveKind::PitchBend) {
-    for_each_marked_event(events, [t, &map](EVENT& e) {
-      if (is_curve_event(t, e)) set_curve_value(K, e, map(curve_value(K, e)));
+    for_each_marked_event(events, [is_ours, &map](EVENT& e) {
+      if (is_ours(e)) set_curve_value(K, e, map(curve_value(K, e)));
     });
   } else {
     std::array<std::uint8_t, 256> mapped;
@@ -49,8 +78,8 @@ void map_kind(std::vector<EVENT>& events, CurveTarget t, const Map& map) {
       set_curve_value(K, e, map(v));
       mapped[static_cast<std::size_t>(v)] = K == CurveKind::AfterTouch ? e.data1 : e.data2;
     }
-    for_each_marked_event(events, [t, &mapped](EVENT& e) {
-      if (!is_curve_event(t, e)) return;
+    for_each_marked_event(events, [is_ours, &mapped](EVENT& e) {
+      if (!is_ours(e)) return;
       std::uint8_t& value = K == CurveKind::AfterTouch ? e.data1 : e.data2;
       value = mapped[value];
     });
@@ -64,12 +93,7 @@ int map_values(const CurveTarget& t, const char* name, Map map) {
   const WaitCursor wait;
   save_undo_for_track(name, t.track);
   std::vector<EVENT>& events = patinfo[t.track].events;
-  switch (t.kind) {
-    case CurveKind::Velocity: map_kind<CurveKind::Velocity>(events, t, map); break;
-    case CurveKind::Controller: map_kind<CurveKind::Controller>(events, t, map); break;
-    case CurveKind::AfterTouch: map_kind<CurveKind::AfterTouch>(events, t, map); break;
-    case CurveKind::PitchBend: map_kind<CurveKind::PitchBend>(events, t, map); break;
-  }
+  for_kind(t.kind, [&]<CurveKind K>() { map_kind<K>(events, t, map); });
   mark_song_changed();
   return 1;
 }
@@ -190,11 +214,12 @@ int curve_limit(const CurveLimit& l) {
 int curve_thin(const CurveTarget& t) {
   if (!valid_target(t) || !has_tool(t.kind, CurveTool::Thin)) return 0;
   return remove_events(t, "Thin", [&t](std::vector<EVENT>& events) {
-    const int zero = zero_value(t.kind);
-    std::uint32_t count = 0;
-    for_each_marked_event(events, [&](EVENT& e) {
-      if (!is_curve_event(t, e)) return;
-      if (count++ % 4 == 0 && curve_value(t.kind, e) != zero) mark_for_removal(e);
+    for_kind(t.kind, [&]<CurveKind K>() {
+      const KindTest<K> is_ours(t);
+      for_each_marked_event(events, [is_ours, count = std::uint32_t{0}](EVENT& e) mutable {
+        if (!is_ours(e)) return;
+        if (count++ % 4 == 0 && curve_value(K, e) != zero_value(K)) mark_for_removal(e);
+      });
     });
   });
 }
@@ -202,9 +227,13 @@ int curve_thin(const CurveTarget& t) {
 int curve_delete(const CurveTarget& t) {
   if (!valid_target(t) || !has_tool(t.kind, CurveTool::Delete)) return 0;
   return remove_events(t, "Delete", [&t](std::vector<EVENT>& events) {
-    for (const IndexSpan& span : marked_spans(events))
-      for (std::size_t i = span.first; i < span.last; ++i)
-        if (is_curve_event(t, events[i])) mark_for_removal(events[i]);
+    for_kind(t.kind, [&]<CurveKind K>() {
+      const KindTest<K> is_ours(t);
+      EVENT* const data = events.data();
+      for (const IndexSpan& span : marked_spans(events))
+        for (std::size_t i = span.first, last = span.last; i < last; ++i)
+          if (is_ours(data[i])) mark_for_removal(data[i]);
+    });
   });
 }
 
