@@ -38,7 +38,6 @@ namespace {
 using namespace win;
 
 constexpr int LAST_MEASURE = 999;
-constexpr int MOST_MEASURES = 9;
 constexpr int MANY_MEASURES = 20;  // from this many on, every tenth measure is numbered
 constexpr int NAME_FROM = 31, NAME_TO = 54;  // the controller's name field, in char_width
 
@@ -141,8 +140,6 @@ CURVEWIN* state_of(HWND hwnd) { return reinterpret_cast<CURVEWIN*>(get_window_da
 // The value dialog open in the program.
 HWND value_dlg;
 
-int caption() { return get_system_metrics(SM_CYCAPTION); }
-int shown_measures() { return std::clamp(edit_measures, 1, MOST_MEASURES); }
 
 std::string format(const char* pattern, int value) {
   char text[32];
@@ -319,14 +316,6 @@ void draw_curve(HDC dc, const CURVEWIN& c) {
   }
 }
 
-int status_y() { return (caption() - line_height) / 2; }
-
-void status_text(HDC dc, int column, const std::string& text) {
-  set_bk_mode(dc, OPAQUE);
-  set_bk_color(dc, WHITE);
-  set_text_color(dc, BLACK);
-  text_out(dc, column * char_width, status_y(), text);
-}
 
 void draw_mouse_fields(HDC dc, const CURVEWIN& c) {
   const StatusLayout& s = c.desc->status;

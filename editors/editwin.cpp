@@ -1,9 +1,13 @@
 #include "editors/editwin.h"
 
+#include <algorithm>
+
 #include "engine/transport.h"
+#include "platform/window/draw.h"
 #include "platform/window/window.h"
 #include "shell/dlghandler.h"
 #include "shell/registry.h"
+#include "shell/screen.h"
 #include "shell/trackdlg.h"
 #include "song/storage.h"
 #include "views/trksheet.h"
@@ -49,6 +53,19 @@ void confine_mouse(HWND hwnd, RECT client) {
 void free_mouse() {
   clip_cursor(nullptr);
   release_capture();
+}
+
+int shown_measures() { return std::clamp(edit_measures, 1, MOST_MEASURES); }
+
+int caption() { return get_system_metrics(SM_CYCAPTION); }
+
+int status_y() { return (caption() - line_height) / 2; }
+
+void status_text(HDC dc, int column, const std::string& text) {
+  set_bk_mode(dc, OPAQUE);
+  set_bk_color(dc, rgb(255, 255, 255));
+  set_text_color(dc, rgb(0, 0, 0));
+  text_out(dc, column * char_width, status_y(), text);
 }
 
 }  // namespace orv

@@ -1,9 +1,11 @@
 // What the event editors' windows do alike: the track they show chosen in
 // "Track Select", a channel chosen in "Set Channel", an event made current
-// by the editor, and the mouse held inside an area while a drag lasts.
+// by the editor, the mouse held inside an area while a drag lasts, the
+// measures a graphic editor shows and the text of its status strip.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/window/defs.h"
 
@@ -24,5 +26,15 @@ void make_index_current(int trk, std::uint32_t index);
 // free_mouse, which also ends the capture.
 void confine_mouse(win::HWND hwnd, win::RECT client);
 void free_mouse();
+
+// The measures a graphic editor shows: edit_measures held to 1..9.
+inline constexpr int MOST_MEASURES = 9;
+int shown_measures();
+// The height of the status strip along a graphic editor's top: a caption's.
+int caption();
+// The y of the status strip's text, and text there at `column` (in
+// char_width), black on white.
+int status_y();
+void status_text(win::HDC dc, int column, const std::string& text);
 
 }  // namespace orv

@@ -38,7 +38,6 @@ namespace {
 using namespace win;
 
 constexpr int LAST_MEASURE = 999;
-constexpr int MOST_MEASURES = 9;
 constexpr int FULL_LENGTH = 16;
 constexpr int HALF_LENGTH = 17;
 constexpr int DRAG_GROWTH = 10;  // pixels around an old rectangle repainted after a drag
@@ -125,8 +124,6 @@ struct NOTEWIN final : PaletteOwner {
 
 NOTEWIN* state_of(HWND hwnd) { return reinterpret_cast<NOTEWIN*>(get_window_data(hwnd)); }
 
-int caption() { return get_system_metrics(SM_CYCAPTION); }
-int shown_measures() { return std::clamp(edit_measures, 1, MOST_MEASURES); }
 
 std::string format(const char* pattern, int value) {
   char text[32];
@@ -266,14 +263,6 @@ void draw_boxes(HDC dc, NOTEWIN& n) {
 
 // ---- the status strip --------------------------------------------------------------------------
 
-int status_y() { return (caption() - line_height) / 2; }
-
-void status_text(HDC dc, int column, const std::string& text) {
-  set_bk_mode(dc, OPAQUE);
-  set_bk_color(dc, WHITE);
-  set_text_color(dc, BLACK);
-  text_out(dc, column * char_width, status_y(), text);
-}
 
 void draw_labels(HDC dc) {
   status_text(dc, 2, "Note:");
