@@ -154,9 +154,23 @@ int replace_span(const CurveTarget& t, ticks_t from, ticks_t to, std::span<const
 template <typename TimeOf, typename ValueOf>
 std::vector<EVENT> changes(const CurveTarget& t, std::size_t count, TimeOf time_of, ValueOf value_of) {
   std::vector<EVENT> out;
+  out.reserve(count);
   for (std::size_t i = 0; i < count; ++i)
     if (i == 0 || value_of(i) != value_of(i - 1)) out.push_back(curve_event(t, time_of(i), value_of(i)));
   return out;
+}
+
+// Runs `make`, which builds an edit's lists; false after the out-of-memory
+// message when they cannot be had, the song untouched.
+template <typename Make>
+bool lists_made(Make make) {
+  try {
+    make();
+    return true;
+  } catch (const std::bad_alloc&) {
+    out_of_memory();
+    return false;
+  }
 }
 
 }  // namespace
@@ -249,16 +263,21 @@ SmoothResult curve_smooth(const CurveTarget& t) {
   const WaitCursor wait;
   const ticks_t from = marked_start(), to = marked_end();
   const std::vector<EVENT>& events = patinfo[t.track].events;
-  std::vector<SplinePoint> points;
-  for (std::size_t i = find_index_at_time(events.data(), patinfo[t.track].num_events(), from);
-       !events[i].is_end() && events[i].time <= to; ++i)
-    if (is_curve_event(t, events[i]) && event_passes_filter(&events[i]))
-      points.push_back({events[i].time - from, curve_value(t.kind, events[i])});
-  const std::vector<SplinePoint> smoothed = smooth_points(points);
-  if (smoothed.size() < 8) return SmoothResult::TooFew;
-  const std::vector<EVENT> added = changes(
-      t, smoothed.size(), [&](std::size_t i) { return static_cast<ticks_t>(from + smoothed[i].time); },
-      [&](std::size_t i) { return static_cast<int>(smoothed[i].value); });
+  std::vector<EVENT> added;
+  const bool made = lists_made([&] {
+    std::vector<SplinePoint> points;
+    for (std::size_t i = find_index_at_time(events.data(), patinfo[t.track].num_events(), from);
+         !events[i].is_end() && events[i].time <= to; ++i)
+      if (is_curve_event(t, events[i]) && event_passes_filter(&events[i]))
+        points.push_back({events[i].time - from, curve_value(t.kind, events[i])});
+    const std::vector<SplinePoint> smoothed = smooth_points(points);
+    if (smoothed.size() < 8) return;
+    added = changes(
+        t, smoothed.size(), [&](std::size_t i) { return static_cast<ticks_t>(from + smoothed[i].time); },
+        [&](std::size_t i) { return static_cast<int>(smoothed[i].value); });
+  });
+  if (!made) return SmoothResult::Refused;
+  if (added.empty()) return SmoothResult::TooFew;
   return replace_span(t, from, to, added, "Smooth") ? SmoothResult::Smoothed : SmoothResult::Refused;
 }
 
@@ -281,17 +300,20 @@ int velocity_stroke(const VelocityStroke& s) {
   // The velocity each note of the view takes; 0 where it stays.
   std::vector<std::uint8_t> velocity;
   bool changed = false;
-  for (std::size_t i = first; !events[i].is_end() && events[i].time <= s.view_end; ++i) {
-    const EVENT& e = events[i];
-    std::uint8_t v = 0;
-    if (e.is_note_on()) {
-      const int c = std::min(column_at(span, columns, e.time - s.view_start) + 1, columns - 1);
-      const int drawn = s.columns[static_cast<std::size_t>(c)];
-      if (drawn != NOT_DRAWN) v = static_cast<std::uint8_t>(std::clamp(drawn, 1, 127));
-      changed = changed || (v != 0 && v != e.velocity());
+  const bool made = lists_made([&] {
+    for (std::size_t i = first; !events[i].is_end() && events[i].time <= s.view_end; ++i) {
+      const EVENT& e = events[i];
+      std::uint8_t v = 0;
+      if (e.is_note_on()) {
+        const int c = std::min(column_at(span, columns, e.time - s.view_start) + 1, columns - 1);
+        const int drawn = s.columns[static_cast<std::size_t>(c)];
+        if (drawn != NOT_DRAWN) v = static_cast<std::uint8_t>(std::clamp(drawn, 1, 127));
+        changed = changed || (v != 0 && v != e.velocity());
+      }
+      velocity.push_back(v);
     }
-    velocity.push_back(v);
-  }
+  });
+  if (!made) return 0;
   if (!changed) return 1;
   save_undo_for_track("Edit", s.track);
   for (std::size_t k = 0; k < velocity.size(); ++k)
@@ -306,11 +328,14 @@ int curve_stroke(const CurveStroke& s) {
     return 0;
   const ticks_t span = s.view_end - s.view_start;
   const int count = static_cast<int>(s.columns.size());
-  const std::vector<EVENT> added = changes(
-      s.target, s.columns.size(),
-      [&](std::size_t i) { return s.view_start + column_offset(span, count, static_cast<int>(i)); },
-      [&](std::size_t i) { return s.columns[i]; });
-  return replace_span(s.target, s.view_start, s.view_end, added, "Edit");
+  std::vector<EVENT> added;
+  const bool made = lists_made([&] {
+    added = changes(
+        s.target, s.columns.size(),
+        [&](std::size_t i) { return s.view_start + column_offset(span, count, static_cast<int>(i)); },
+        [&](std::size_t i) { return s.columns[i]; });
+  });
+  return made && replace_span(s.target, s.view_start, s.view_end, added, "Edit");
 }
 
 int delete_curve_event(const CurveTarget& t, std::uint32_t index) {

@@ -29,6 +29,8 @@
 //
 // Every function returns 1 when done and 0 when refused after saying why
 // (song/host.h); a refused edit changes nothing and keeps the last undo.
+// An edit whose lists cannot be allocated is refused with the out-of-memory
+// message.
 #pragma once
 
 #include <cstdint>
