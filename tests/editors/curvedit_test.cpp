@@ -642,6 +642,36 @@ TEST_F(CurveEditorTest, MemoryFailuresSayItOnceAndChangeNothing) {
   EXPECT_EQ(patinfo[0].events, start);
 }
 
+// A rename retitles (2003), a redraw with the scroll flag lays the view out
+// again at the song position (2001), and following the current track
+// (2007) shows that track on the channel it forces.
+TEST_F(CurveEditorTest, TitleLayoutAndTrackFollowTheirNotifications) {
+  load_performance();
+  patinfo[1].events = patinfo[0].events;
+  const CurveDriver d = open(OPEN_CONTROLLERS);
+  std::strcpy(trkinfo[0].name, "Bass");
+  win::send_message(d.window(), win::WM_COMMAND, CMD_TRACK_RENAMED, 0);
+  EXPECT_EQ(win::get_window_text(d.window()), editor_title("Controllers", 1, 1, "Bass", false));
+
+  curtime = 6 * BAR;
+  win::send_message(d.window(), win::WM_COMMAND, CMD_REDRAW, win::make_lparam(-1, 0));
+  EXPECT_EQ(d.view().time.first_measure(), 1u);  // without the flag the view stays
+  win::send_message(d.window(), win::WM_COMMAND, CMD_REDRAW, win::make_lparam(-1, 1));
+  EXPECT_EQ(d.view().time.first_measure(), 7u);
+  curtime = 0;
+  win::send_message(d.window(), win::WM_COMMAND, CMD_REDRAW, win::make_lparam(-1, 1));
+  t::pump();
+
+  trkinfo[1].chan = 5;  // track 2 plays on channel 5: its wheel is the one at 100
+  win::send_message(d.window(), win::WM_COMMAND, CMD_FOLLOW_TRACK, 1);
+  t::pump();
+  EXPECT_EQ(d.view().target.track, 1);
+  EXPECT_EQ(d.view().target.channel, 4);
+  EXPECT_EQ(win::get_window_text(d.window()), editor_title("Controllers", 2, 5, "", false));
+  ASSERT_FALSE(d.view().points.empty());
+  for (const CURVEPOINT& p : d.view().points) EXPECT_EQ(p.value, 100);
+}
+
 TEST_F(CurveEditorTest, TheViewFollowsTheSongPosition) {
   load_performance();
   const CurveDriver d = open(OPEN_AFTER_TOUCH);
