@@ -16,9 +16,10 @@
 // frame budget; the goal is at most half of it.
 //
 // Region tools: each of the seven tools of the controller editor over the
-// whole big controller track (no region marked, Smooth with one region over
-// the whole song), its undo snapshot included, against one memcpy of the
-// track's 128,000 events in the same run; the target is at most 3x. The
+// whole big controller track (no region marked), its undo snapshot
+// included, against one memcpy of the track's 128,000 events in the same
+// run; the target is at most 3x. (Smooth runs on a third of the track, with
+// a region over the whole song, against a memcpy of that.) The
 // undo snapshot alone (the track written to the undo file, kept on a memory
 // file system as the runtime directory is) is timed too: it is most of
 // each tool's time.
