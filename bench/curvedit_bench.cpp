@@ -294,8 +294,9 @@ int main(int argc, char** argv) {
   const double copy = reporter.seconds("BM_Memcpy/0");
   const double undo = reporter.seconds("BM_RegionTool/7");
   if (copy > 0) {
-    std::printf("memcpy of the 128,000-event track: %.1f us; its undo snapshot alone %.1f us = %.1fx\n", copy * 1e6,
-                undo * 1e6, undo / copy);
+    std::printf("memcpy of the 128,000-event track: %.1f us", copy * 1e6);
+    if (undo > 0) std::printf("; its undo snapshot alone %.1f us = %.1fx", undo * 1e6, undo / copy);
+    std::printf("\n");
     for (int tool = 0; tool < 7; ++tool) {
       const double s = reporter.seconds("BM_RegionTool/" + std::to_string(tool));
       if (s > 0 && tool != kSmooth)
