@@ -11,6 +11,7 @@
 // by binary search on the track's times) and asks the filter event by event
 // only when the filter can refuse any. The visitor may mark later events
 // for removal (a note-on taking its note-off); the walk passes over them.
+// It never changes the array's length.
 //
 // for_each_marked_taking_note_offs is the walk the editing operations use:
 // a marked note-on takes its note-off along, the first later note-off of
@@ -60,12 +61,17 @@ struct MarkedRange {
   }
 };
 
+// The array's start and each span's end are read once: a visitor's writes
+// to the events' bytes could otherwise alias them and have them read again
+// at every event.
 template <typename Visit>
 void for_each_marked_event(std::vector<EVENT>& events, Visit visit) {
   const bool every_event = filter_passes_everything();
+  EVENT* const data = events.data();
   for (const IndexSpan& span : marked_spans(events)) {
-    for (std::size_t i = span.first; i < span.last; ++i) {
-      EVENT& e = events[i];
+    const std::size_t last = span.last;
+    for (std::size_t i = span.first; i < last; ++i) {
+      EVENT& e = data[i];
       if (is_marked_for_removal(e) || (!every_event && !event_passes_filter(&e))) continue;
       visit(e);
     }

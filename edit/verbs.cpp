@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "edit/commands.h"
+#include "edit/curves.h"
 #include "edit/eventedit.h"
 #include "edit/filter.h"
 #include "edit/measures.h"
@@ -823,6 +824,98 @@ ParsedCommand parse_tempo_remove(Words words) {
   });
 }
 
+// ---- the continuous-data editors' tools -------------------------------------------
+//
+// Each acts on the curve of the track a window opened now would show (the
+// current track, or track 1 when several are selected), over the marked
+// regions, as the editor's tool does. A value outside its dialog field's
+// range is a wrong word, refused with the range before anything runs.
+
+constexpr std::string_view kCurveWords[] = {"velocity", "controller", "aftertouch", "pitchbend"};
+constexpr std::string_view kCurveToolWords[] = {"invert", "shift", "scale", "limit", "thin", "smooth", "delete"};
+
+std::string curve_verb(CurveKind kind, CurveTool tool) {
+  return std::string(kCurveWords[static_cast<int>(kind)]) + "-" +
+         std::string(kCurveToolWords[static_cast<int>(tool)]);
+}
+
+// `name`=N within `range`, needed; "Out of Range." with the range otherwise.
+int ranged_option(Options& o, const std::string& name, ValueRange range) {
+  const std::string what =
+      "Out of Range. " + name + " takes " + std::to_string(range.low) + ".." + std::to_string(range.high);
+  const std::optional<long long> n = o.number(name, range.low, range.high, what);
+  if (o.ok() && !o.get(name)) o.fail(name + "= is needed");
+  return n ? static_cast<int>(*n) : 0;
+}
+
+// controller=N: a number 0..127 or a controller's name; 1 when left out.
+int controller_option(Options& o) {
+  const std::string* v = o.get("controller");
+  if (!v) return 1;
+  if (!integer(*v)) {
+    const int named = find_name(controller_names(), CONTROLLER_COUNT - 1, *v);
+    if (named < 0) o.fail("controller takes a controller number 0..127 or name");
+    return std::max(named, 0);
+  }
+  return ranged_option(o, "controller", {0, CONTROLLER_COUNT - 1});
+}
+
+ParsedCommand parse_curve_tool(Words words, CurveKind kind, CurveTool tool) {
+  const std::string verb = curve_verb(kind, tool);
+  std::vector<std::string_view> names;
+  if (tool == CurveTool::Shift) names.push_back("amount");
+  if (tool == CurveTool::Scale) names.push_back("percent");
+  if (tool == CurveTool::Limit) names.insert(names.end(), {"lower", "upper"});
+  if (kind != CurveKind::Velocity) names.push_back("channel");
+  if (kind == CurveKind::Controller) names.push_back("controller");
+  Options o(words, std::span<const std::string_view>(names));
+  CurveTarget target;
+  target.kind = kind;
+  std::optional<int> channel;
+  if (o.get("channel")) channel = ranged_option(o, "channel", {1, 16}) - 1;
+  if (kind == CurveKind::Controller) target.controller = controller_option(o);
+  int a = 0, b = 0;
+  const ValueRange values = value_range(kind);
+  if (tool == CurveTool::Shift) a = ranged_option(o, "amount", SHIFT_RANGE);
+  if (tool == CurveTool::Scale)
+    a = ranged_option(o, "percent", {std::numeric_limits<int>::min(), std::numeric_limits<int>::max()});
+  if (tool == CurveTool::Limit) {
+    a = ranged_option(o, "lower", values);
+    b = ranged_option(o, "upper", values);
+  }
+  if (!o.ok()) return wrong(verb + ": " + o.error());
+  return command([=](VerbOutput&) {
+    CurveTarget t = target;
+    t.track = curtrack() >= 0 ? curtrack() : 0;
+    t.channel = channel.value_or(trkinfo[t.track].chan ? trkinfo[t.track].chan - 1 : 0);
+    switch (tool) {
+      case CurveTool::Invert: return curve_invert(t) != 0;
+      case CurveTool::Shift: return curve_shift({t, a}) != 0;
+      case CurveTool::Scale: return curve_scale({t, a}) != 0;
+      case CurveTool::Limit: return curve_limit({t, a, b}) != 0;
+      case CurveTool::Thin: return curve_thin(t) != 0;
+      case CurveTool::Delete: return curve_delete(t) != 0;
+      case CurveTool::Smooth: break;
+    }
+    switch (curve_smooth(t)) {
+      case SmoothResult::Smoothed: return true;
+      case SmoothResult::TooFew:
+        message_box(0, format_text("Fewer than %d events of the curve in the region: nothing was changed.",
+                                   SMOOTH_LEAST_EVENTS));
+        return true;
+      case SmoothResult::NoRegion: message_box(0, "Smooth needs a marked region."); return false;
+      case SmoothResult::Cancelled:
+      case SmoothResult::Refused: return false;
+    }
+    return false;
+  });
+}
+
+template <CurveKind K, CurveTool T>
+ParsedCommand parse_curve(Words words) {
+  return parse_curve_tool(words, K, T);
+}
+
 constexpr EditVerb kVerbs[] = {
     {"select", "select LIST", "exactly these tracks selected", parse_select},
     {"current", "current K", "the current track K (none: no current track)", parse_current},
@@ -903,6 +996,59 @@ constexpr EditVerb kVerbs[] = {
     {"tempo-point", "tempo-point at=TPOS tempo=V", "the tempo map's pencil: a tempo point", parse_tempo_point},
     {"tempo-remove", "tempo-remove at=TPOS", "the tempo map's pencil with Shift: the tempo point removed",
      parse_tempo_remove},
+    {"velocity-invert", "velocity-invert", "Invert of the velocity editor: each marked velocity v becomes 128 - v",
+     parse_curve<CurveKind::Velocity, CurveTool::Invert>},
+    {"velocity-shift", "velocity-shift amount=-127..127", "Shift: the marked velocities moved by the amount, within 1..127",
+     parse_curve<CurveKind::Velocity, CurveTool::Shift>},
+    {"velocity-scale", "velocity-scale percent=P", "Scale: the marked velocities times P / 100, within 1..127",
+     parse_curve<CurveKind::Velocity, CurveTool::Scale>},
+    {"velocity-limit", "velocity-limit lower=1..127 upper=1..127", "Limit: the marked velocities held to lower..upper",
+     parse_curve<CurveKind::Velocity, CurveTool::Limit>},
+    {"controller-invert", "controller-invert [channel=C] [controller=N]",
+     "Invert of the controller editor: a value v > 0 becomes 128 - v", parse_curve<CurveKind::Controller, CurveTool::Invert>},
+    {"controller-shift", "controller-shift amount=-127..127 [channel=C] [controller=N]",
+     "Shift: values above 0 moved by the amount, within 1..127", parse_curve<CurveKind::Controller, CurveTool::Shift>},
+    {"controller-scale", "controller-scale percent=P [channel=C] [controller=N]",
+     "Scale: the values times P / 100, within 0..127", parse_curve<CurveKind::Controller, CurveTool::Scale>},
+    {"controller-limit", "controller-limit lower=0..127 upper=0..127 [channel=C] [controller=N]",
+     "Limit: the values held to lower..upper", parse_curve<CurveKind::Controller, CurveTool::Limit>},
+    {"controller-thin", "controller-thin [channel=C] [controller=N]",
+     "Thin: every fourth event (the 1st, 5th, ...) goes unless its value is 0",
+     parse_curve<CurveKind::Controller, CurveTool::Thin>},
+    {"controller-smooth", "controller-smooth [channel=C] [controller=N]",
+     "Smooth: the events of the first marked region rewritten along a B-spline",
+     parse_curve<CurveKind::Controller, CurveTool::Smooth>},
+    {"controller-delete", "controller-delete [channel=C] [controller=N]",
+     "Delete: the controller's events in the regions, whatever the filter",
+     parse_curve<CurveKind::Controller, CurveTool::Delete>},
+    {"aftertouch-invert", "aftertouch-invert [channel=C]", "Invert of the after touch editor: a pressure v > 0 becomes 128 - v",
+     parse_curve<CurveKind::AfterTouch, CurveTool::Invert>},
+    {"aftertouch-shift", "aftertouch-shift amount=-127..127 [channel=C]",
+     "Shift: pressures above 0 moved by the amount, within 1..127", parse_curve<CurveKind::AfterTouch, CurveTool::Shift>},
+    {"aftertouch-scale", "aftertouch-scale percent=P [channel=C]", "Scale: the pressures times P / 100, within 0..127",
+     parse_curve<CurveKind::AfterTouch, CurveTool::Scale>},
+    {"aftertouch-limit", "aftertouch-limit lower=0..127 upper=0..127 [channel=C]",
+     "Limit: the pressures held to lower..upper", parse_curve<CurveKind::AfterTouch, CurveTool::Limit>},
+    {"aftertouch-thin", "aftertouch-thin [channel=C]", "Thin: every fourth event goes unless its pressure is 0",
+     parse_curve<CurveKind::AfterTouch, CurveTool::Thin>},
+    {"aftertouch-smooth", "aftertouch-smooth [channel=C]",
+     "Smooth: the events of the first marked region rewritten along a B-spline",
+     parse_curve<CurveKind::AfterTouch, CurveTool::Smooth>},
+    {"aftertouch-delete", "aftertouch-delete [channel=C]", "Delete: the channel pressure in the regions, whatever the filter",
+     parse_curve<CurveKind::AfterTouch, CurveTool::Delete>},
+    {"pitchbend-invert", "pitchbend-invert [channel=C]", "Invert of the pitch bend editor: v becomes -v, -8192 becomes 8191",
+     parse_curve<CurveKind::PitchBend, CurveTool::Invert>},
+    {"pitchbend-scale", "pitchbend-scale percent=P [channel=C]", "Scale: the bends times P / 100, within -8191..8191",
+     parse_curve<CurveKind::PitchBend, CurveTool::Scale>},
+    {"pitchbend-limit", "pitchbend-limit lower=-8192..8191 upper=-8192..8191 [channel=C]",
+     "Limit: the bends held to lower..upper", parse_curve<CurveKind::PitchBend, CurveTool::Limit>},
+    {"pitchbend-thin", "pitchbend-thin [channel=C]", "Thin: every fourth event goes unless it is -8192",
+     parse_curve<CurveKind::PitchBend, CurveTool::Thin>},
+    {"pitchbend-smooth", "pitchbend-smooth [channel=C]",
+     "Smooth: the events of the first marked region rewritten along a B-spline",
+     parse_curve<CurveKind::PitchBend, CurveTool::Smooth>},
+    {"pitchbend-delete", "pitchbend-delete [channel=C]", "Delete: the pitch bends in the regions, whatever the filter",
+     parse_curve<CurveKind::PitchBend, CurveTool::Delete>},
 };
 
 }  // namespace
@@ -955,6 +1101,8 @@ constexpr const char* kWordsHelp =
     "quantize: G is 32, 32T, 16, 16T, 8, 8T, 4, 4T, 2, 2T, 1 or other (other= ticks);\n"
     "transpose: LOW and HIGH are note names (C3 is 60) or numbers 0..127. A transformation's\n"
     "options left out keep the values its dialog would show.\n"
+    "velocity-, controller-, aftertouch-, pitchbend-: C is a channel 1..16 (the track's own\n"
+    "channel when it has one, else 1), N a controller 0..127 or its name (1 when left out).\n"
     "Values with blanks stand in double quotes within the argument (name=\"Verse 2\").\n";
 
 std::string edit_verbs_help(std::span<const EditVerb> verbs) {

@@ -74,7 +74,7 @@ std::optional<TrackSet> track_list(const std::string& text) {
   return set;
 }
 
-Options::Options(Words words, std::initializer_list<std::string_view> names) {
+Options::Options(Words words, std::span<const std::string_view> names) {
   for (const std::string& w : words) {
     const auto eq = w.find('=');
     const std::string name = w.substr(0, eq);

@@ -49,7 +49,9 @@ std::optional<TrackSet> track_list(const std::string& text);
 // name=value words, each name at most once, all of them among `names`.
 class Options {
  public:
-  Options(Words words, std::initializer_list<std::string_view> names);
+  Options(Words words, std::initializer_list<std::string_view> names)
+      : Options(words, std::span<const std::string_view>(names.begin(), names.size())) {}
+  Options(Words words, std::span<const std::string_view> names);
   const std::string* get(const std::string& name) const;
   bool ok() const { return error_.empty(); }
   void fail(std::string error) {

@@ -8,6 +8,7 @@
 
 #include "edit/notes.h"
 #include "edit/region.h"
+#include "editors/editwin.h"
 #include "editors/noteedit_rules.h"
 #include "engine/port.h"
 #include "engine/record.h"
@@ -19,14 +20,13 @@
 #include "shell/orvanta.h"
 #include "shell/registry.h"
 #include "shell/screen.h"
-#include "shell/trackdlg.h"
 #include "song/names.h"
 #include "song/storage.h"
 #include "song/timebase.h"
 #include "views/palette.h"
+#include "views/playcursor.h"
 #include "views/timeaxis.h"
 #include "views/transport.h"
-#include "views/trksheet.h"
 
 namespace orv {
 
@@ -38,7 +38,6 @@ namespace {
 using namespace win;
 
 constexpr int LAST_MEASURE = 999;
-constexpr int MOST_MEASURES = 9;
 constexpr int FULL_LENGTH = 16;
 constexpr int HALF_LENGTH = 17;
 constexpr int DRAG_GROWTH = 10;  // pixels around an old rectangle repainted after a drag
@@ -47,7 +46,6 @@ constexpr std::uint8_t AUDITION_VELOCITY = 64;
 constexpr COLORREF BLACK = rgb(0, 0, 0);
 constexpr COLORREF WHITE = rgb(255, 255, 255);
 constexpr COLORREF GRAY = rgb(128, 128, 128);
-constexpr COLORREF CURSOR_COLOUR = rgb(0, 255, 255);
 
 enum ToolButton : int {
   BTN_SELECT,
@@ -75,12 +73,6 @@ enum ToolButton : int {
 constexpr PaletteButton NOTE_TOOLS[NOTE_TOOL_BUTTONS] = {
     {'T'}, {'S'}, {'N'}, {'9'}, {'8'}, {'0'}, {'6'}, {'5'}, {'1'}, {'2'},
     {'3'}, {'4'}, {'O'}, {'K'}, {'7'}, {'Q'}, {'A'}, {'B'}, {'C'},
-};
-
-// The play cursor as last drawn, in client coordinates.
-struct CursorLine {
-  int x = -1;
-  int top = 0, bottom = 0;
 };
 
 // One note editor's state, made with the window and freed with it.
@@ -111,8 +103,7 @@ struct NOTEWIN final : PaletteOwner {
   bool snap = true, dotted = false, triplet = false;
   bool palette_open = false;
   int cursor_x = -1;
-  int cursor_shown = 0;
-  CursorLine cursor_line;
+  PlayCursor cursor;
   std::string mouse_pitch_text = "- - ";
   std::string mouse_time_text = "- - - - - ";
   int audition_pitch = -1;
@@ -133,8 +124,6 @@ struct NOTEWIN final : PaletteOwner {
 
 NOTEWIN* state_of(HWND hwnd) { return reinterpret_cast<NOTEWIN*>(get_window_data(hwnd)); }
 
-int caption() { return get_system_metrics(SM_CYCAPTION); }
-int shown_measures() { return std::clamp(edit_measures, 1, MOST_MEASURES); }
 
 std::string format(const char* pattern, int value) {
   char text[32];
@@ -209,46 +198,25 @@ class NoteAreaDc : public WindowDc {
 
 // ---- the play cursor -------------------------------------------------------------------------
 
-// The cursor is drawn through the whole window's context, unclipped, so a
-// paint of part of the window hides and shows the whole line.
-void xor_cursor(const NOTEWIN& n, const CursorLine& line) {
-  const WindowDc dc(n.hwnd);
-  const HPEN pen = create_pen(PS_SOLID, 1, CURSOR_COLOUR);
-  select_object(dc.get(), pen);
-  set_rop2(dc.get(), R2_XORPEN);
-  move_to(dc.get(), line.x, line.top);
-  line_to(dc.get(), line.x, line.bottom);
-  select_object(dc.get(), get_stock_pen(BLACK_PEN));
-  delete_object(pen);
+// The line of the play cursor at cursor_x, none outside the view.
+PlayCursor::Line cursor_line(const NOTEWIN& n) {
+  if (n.cursor_x < 0 || n.cursor_x >= n.width()) return {};
+  return {n.note_area.left + n.cursor_x, n.note_area.top, n.note_area.bottom};
 }
 
-void draw_cursor(NOTEWIN& n) {
-  if (n.cursor_x < 0 || n.cursor_x >= n.width()) return;
-  n.cursor_line = {n.note_area.left + n.cursor_x, n.note_area.top, n.note_area.bottom};
-  xor_cursor(n, n.cursor_line);
-}
-
-void erase_cursor(NOTEWIN& n) {
-  if (n.cursor_line.x < 0) return;
-  xor_cursor(n, n.cursor_line);
-  n.cursor_line = {};
-}
-
+// Showing the cursor again draws it where cursor_x and the note area now
+// put it: a layout may have moved both while it was hidden.
 void show_cursor(NOTEWIN& n) {
-  if (++n.cursor_shown == 0) draw_cursor(n);
+  n.cursor.move(n.hwnd, cursor_line(n));
+  n.cursor.show(n.hwnd);
 }
 
-void hide_cursor(NOTEWIN& n) {
-  if (n.cursor_shown-- == 0) erase_cursor(n);
-}
+void hide_cursor(NOTEWIN& n) { n.cursor.hide(n.hwnd); }
 
 void move_cursor(NOTEWIN& n) {
   if (n.painting) return;
-  const int x = cursor_position(n.time);
-  if (x == n.cursor_x) return;
-  if (n.cursor_shown == 0) erase_cursor(n);
-  n.cursor_x = x;
-  if (n.cursor_shown == 0) draw_cursor(n);
+  n.cursor_x = cursor_position(n.time);
+  n.cursor.move(n.hwnd, cursor_line(n));
 }
 
 // ---- notes ------------------------------------------------------------------------------------
@@ -295,14 +263,6 @@ void draw_boxes(HDC dc, NOTEWIN& n) {
 
 // ---- the status strip --------------------------------------------------------------------------
 
-int status_y() { return (caption() - line_height) / 2; }
-
-void status_text(HDC dc, int column, const std::string& text) {
-  set_bk_mode(dc, OPAQUE);
-  set_bk_color(dc, WHITE);
-  set_text_color(dc, BLACK);
-  text_out(dc, column * char_width, status_y(), text);
-}
 
 void draw_labels(HDC dc) {
   status_text(dc, 2, "Note:");
@@ -526,16 +486,6 @@ void follow(NOTEWIN& n) {
   move_cursor(n);
 }
 
-// curevent as every track has it at curtime, this track's set to `index`
-// (a view's own choice, kept until the next locate).
-void make_index_current(int trk, std::uint32_t index) {
-  single_track_index_set = false;
-  set_play_indices();
-  curevent[trk] = index;
-  single_track_index_set = true;
-  mark_dirty();
-}
-
 void audition(const NOTEWIN& n, const EVENT& note) { preview_note(n.track, note, static_cast<std::uint8_t>(trkinfo[n.track].port)); }
 
 // A cached note made current: the song position moves to its start.
@@ -596,18 +546,6 @@ bool in_note_area(const NOTEWIN& n, int x, int y) { return n.note_area.contains(
 
 bool takes_presses(const NOTEWIN& n) { return !is_running() && trkinfo[n.track].trkstatus == TRK_PLAY; }
 
-void confine(const NOTEWIN& n, RECT client) {
-  const POINT a = client_to_screen(n.hwnd, {client.left, client.top});
-  const POINT b = client_to_screen(n.hwnd, {client.right, client.bottom});
-  const RECT screen{a.x, a.y, b.x, b.y};
-  clip_cursor(&screen);
-}
-
-void free_mouse() {
-  clip_cursor(nullptr);
-  release_capture();
-}
-
 // The region drag's marks, in note-area coordinates: the line at the
 // first end, and the three other sides of the region once the ends differ.
 void xor_region_marks(const NOTEWIN& n, int x2, bool first_line) {
@@ -649,7 +587,7 @@ void select_press(NOTEWIN& n, int x, int y) {
   n.region_x1 = n.region_x2 = x;
   xor_region_marks(n, x, true);
   n.region_drag = true;
-  confine(n, RECT{n.note_area.left, n.note_area.top, n.note_area.right, n.note_area.bottom});
+  confine_mouse(n.hwnd, RECT{n.note_area.left, n.note_area.top, n.note_area.right, n.note_area.bottom});
 }
 
 void pencil_press(NOTEWIN& n, int x, int y, bool shift) {
@@ -672,7 +610,7 @@ void pencil_press(NOTEWIN& n, int x, int y, bool shift) {
   if (x > n.drag_rect.right - edge - 1) {
     set_cursor(cursors().left_arrow);
     n.resizing = true;
-    confine(n, RECT{n.note_area.left + n.drag_rect.left + 1, n.note_area.top, n.note_area.right, n.note_area.bottom});
+    confine_mouse(n.hwnd, RECT{n.note_area.left + n.drag_rect.left + 1, n.note_area.top, n.note_area.right, n.note_area.bottom});
     return;
   }
   set_cursor(cursors().hand);
@@ -685,7 +623,7 @@ void pencil_press(NOTEWIN& n, int x, int y, bool shift) {
   const int top = 1 + n.grab_dy;
   const int right = std::max(left, n.width() - 2 - w + n.grab_dx);
   const int bottom = std::max(top, n.nh() - 2 - h + n.grab_dy);
-  confine(n, to_client(n, RECT{left, top, right + 1, bottom + 1}));
+  confine_mouse(n.hwnd, to_client(n, RECT{left, top, right + 1, bottom + 1}));
 }
 
 void press(NOTEWIN& n, int cx, int cy, WPARAM keys) {
@@ -1004,25 +942,14 @@ void toggle_palette(NOTEWIN& n, int cx, int cy) {
 }
 
 void choose_track(NOTEWIN& n) {
-  const int chosen = track_select_dialog(n.hwnd, n.track + 1) - 1;
-  if (seqinfo.follow_track) {
-    select_only_track(chosen);
-    refresh_trksheet();
-    route_echo();
-    post_message(hwnd_songedit, WM_COMMAND, CMD_REDRAW, make_lparam(-1, 0));
-  }
-  n.track = chosen;
+  n.track = choose_editor_track(n.hwnd, n.track);
   retitle_editor(n.hwnd, n.track);
   repaint_now(n, true);
 }
 
 void set_pencil_channel(NOTEWIN& n) {
   std::uint8_t& chan = n.pencil_chan[static_cast<std::size_t>(n.track)];
-  int channel = chan + 1;
-  DLGDESC d;
-  d.template_name = "CHANNEL";
-  d.controls = {dlg_field(210, DLG_INT, &channel, 1, 16), dlg_spin(211, DLG_SPIN_UP), dlg_spin(212, DLG_SPIN_DOWN)};
-  if (run_dialog(d, n.hwnd) == DLG_STORED) chan = static_cast<std::uint8_t>(channel - 1);
+  chan = static_cast<std::uint8_t>(channel_dialog(n.hwnd, chan + 1) - 1);
 }
 
 void set_pencil_velocity(NOTEWIN& n) {

@@ -8,7 +8,7 @@
 #   docs/screens/event-list.png
 # Then the pictures of its dialogs (orv-evlist-screens, offscreen):
 #   docs/screens/event-type.png, chan-aftertouch.png, key-aftertouch.png,
-#   control-change.png, program-change.png, pitch-bend.png
+#   control-change.png, program-change.png, pitch-bend-event.png
 # Usage: scripts/evlist-screens.sh [BUILD_DIR]   (default: build)
 # Needs Xvfb (xvfb-run), xdotool and ImageMagick (scripts/install-deps.sh).
 set -eu

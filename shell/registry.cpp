@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "editors/curvedit.h"
 #include "editors/evntlist.h"
 #include "editors/faders.h"
 #include "editors/noteedit.h"
@@ -42,8 +43,8 @@ struct KindInfo {
 };
 
 constexpr KindInfo KINDS[] = {
-    {KIND_PITCH_BEND, "PitchBend", "Pitch Bend", "Guitar", 0, 0x101, true, false},
-    {KIND_AFTER_TOUCH, "AfterTouch", "After Touch", "hand", 0, 0x102, true, false},
+    {KIND_PITCH_BEND, "PitchBend", "Pitch Bend", "Guitar", 0, 0x101, true, true},
+    {KIND_AFTER_TOUCH, "AfterTouch", "After Touch", "hand", 0, 0x102, true, true},
     {KIND_CONTROLLERS, "Controller", "Controllers", "Controls", 0, 0x103, true, true},
     {KIND_VELOCITY, "Velocity", "Velocity", "velocity", 0, 0x304, true, false},
     {KIND_EVENT_LIST, "EvList", "Event List", "evntlist", CS_DBLCLKS, 0x305, false, false},
@@ -66,10 +67,12 @@ const KindInfo* kind_of_class(const std::string& class_name) {
 // The window word that keeps the track an editor shows.
 constexpr int WORD_TRACK = 0;
 
-void set_editor_title(HWND hwnd, const KindInfo& k, int trk) {
+// `channel` 1..16 for the editors of one channel; 0 takes the track's own
+// (channel 1 for a track of mixed channels).
+void set_editor_title(HWND hwnd, const KindInfo& k, int trk, int channel = 0) {
   if (k.kind == KIND_FADERS) return;
   const bool iconic = is_iconic(hwnd);
-  const int channel = trkinfo[trk].chan ? int{trkinfo[trk].chan} : 1;  // a track of mixed channels: 1
+  if (channel == 0) channel = trkinfo[trk].chan ? int{trkinfo[trk].chan} : 1;
   const std::string title = k.channel ? editor_title(k.base, trk + 1, channel, track_name(trk), iconic)
                                       : editor_title(k.base, trk + 1, track_name(trk), iconic);
   set_window_text(hwnd, title);
@@ -145,6 +148,10 @@ WNDPROC editor_proc(int kind) {
     case KIND_EVENT_LIST: return EVLISTWNDPROC;
     case KIND_FADERS: return FADERSWNDPROC;
     case KIND_NOTE_EDITOR: return NOTEEDITWNDPROC;
+    case KIND_VELOCITY: return VELOCITYWNDPROC;
+    case KIND_CONTROLLERS: return CONTROLLERWNDPROC;
+    case KIND_AFTER_TOUCH: return AFTERTOUCHWNDPROC;
+    case KIND_PITCH_BEND: return PITCHBENDWNDPROC;
     default: return EDITORWNDPROC;
   }
 }
@@ -206,6 +213,10 @@ void forget_windows() {
 
 void retitle_editor(HWND hwnd, int track) {
   if (const KindInfo* k = kind_of_class(get_class_name(hwnd))) set_editor_title(hwnd, *k, track);
+}
+
+void retitle_editor(HWND hwnd, int track, int channel) {
+  if (const KindInfo* k = kind_of_class(get_class_name(hwnd))) set_editor_title(hwnd, *k, track, channel);
 }
 
 int kind_flags(int kind) {

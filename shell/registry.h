@@ -68,6 +68,9 @@ void forget_windows();
 // Titles an editor window for `track` (0-based) in its kind's form:
 // "Note Editor : Trk 1  : name", "Note Editor:1" when iconic.
 void retitle_editor(win::HWND hwnd, int track);
+// The same for the editors of one channel's events (controllers, after
+// touch, pitch bend): "Controllers : Trk 1  Ch 3  : name", `channel` 1..16.
+void retitle_editor(win::HWND hwnd, int track, int channel);
 
 // The flags of a kind: 0x101, 0x102, 0x103, 0x304, 0x305, 0x306, 0x007.
 int kind_flags(int kind);

@@ -482,7 +482,7 @@ void open_tool_dialog(TempoWindow& t, int mode) {
   }
   t.tool_mode = mode;
   t.tool_dialog = create_dialog(mode == MODE_SHIFT ? "SHIFT" : "LIMIT", t.hwnd,
-                                mode == MODE_SHIFT ? SHIFTDLGPROC : LIMITDLGPROC);
+                                mode == MODE_SHIFT ? TEMPOSHIFTDLGPROC : TEMPOLIMITDLGPROC);
   if (t.tool_dialog) add_navigation_dialog(t.tool_dialog);
   else t.tool_mode = MODE_NONE;
 }
@@ -622,7 +622,7 @@ void tool_done(bool done) {
 
 }  // namespace
 
-LRESULT SHIFTDLGPROC(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
+LRESULT TEMPOSHIFTDLGPROC(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
   constexpr int AMOUNT = 213, UP = 214, DOWN = 215;
   const int most = seqinfo.max_tempo;
   switch (msg) {
@@ -644,7 +644,7 @@ LRESULT SHIFTDLGPROC(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
   }
 }
 
-LRESULT LIMITDLGPROC(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
+LRESULT TEMPOLIMITDLGPROC(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
   constexpr int LOWER = 497, LOWER_UP = 498, LOWER_DOWN = 499, UPPER = 500, UPPER_UP = 501, UPPER_DOWN = 502;
   const int least = seqinfo.min_tempo, most = seqinfo.max_tempo;
   switch (msg) {

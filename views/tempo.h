@@ -33,8 +33,8 @@
 namespace orv {
 
 win::LRESULT TEMPOWNDPROC(win::HWND hwnd, win::UINT msg, win::WPARAM wp, win::LPARAM lp);
-win::LRESULT SHIFTDLGPROC(win::HWND dlg, win::UINT msg, win::WPARAM wp, win::LPARAM lp);
-win::LRESULT LIMITDLGPROC(win::HWND dlg, win::UINT msg, win::WPARAM wp, win::LPARAM lp);
+win::LRESULT TEMPOSHIFTDLGPROC(win::HWND dlg, win::UINT msg, win::WPARAM wp, win::LPARAM lp);
+win::LRESULT TEMPOLIMITDLGPROC(win::HWND dlg, win::UINT msg, win::WPARAM wp, win::LPARAM lp);
 
 // The commands the window sends its open Shift and Limit dialogs while a
 // drag sets their values: the amount (lParam, signed), and Lower and Upper

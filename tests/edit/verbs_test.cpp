@@ -54,7 +54,12 @@ TEST_F(Verbs, WrongWordsAreRefusedNamingWhatIsValid) {
                             "erase-track, kill-track, copy-track, merge-tracks, event-insert, event-delete, tap-tempo, "
                             "quantize, humanize, slide, length, rechannel, retrograde, transpose, remap, insert-measures, "
                             "delete-measures, tempo-limit, tempo-shift, tempo-erase, tempo-fit, tempo-point, "
-                            "tempo-remove");
+                            "tempo-remove, velocity-invert, velocity-shift, velocity-scale, velocity-limit, "
+                            "controller-invert, controller-shift, controller-scale, controller-limit, controller-thin, "
+                            "controller-smooth, controller-delete, aftertouch-invert, aftertouch-shift, "
+                            "aftertouch-scale, aftertouch-limit, aftertouch-thin, aftertouch-smooth, "
+                            "aftertouch-delete, pitchbend-invert, pitchbend-scale, pitchbend-limit, pitchbend-thin, "
+                            "pitchbend-smooth, pitchbend-delete");
   EXPECT_EQ(error("  ").substr(0, 7), "no verb");
   EXPECT_EQ(error("paste at=1:1:0 speed=2"), "paste: unknown option \"speed=2\"; the options are at=, merge=, repeats=");
   EXPECT_EQ(error("paste merge=1 merge=0"), "paste: option merge given twice");
@@ -290,6 +295,52 @@ TEST_F(Verbs, MeasureAndTempoVerbs) {
   mark_all();
   EXPECT_FALSE(run("tempo-erase"));
   EXPECT_EQ(message_ids(), (std::vector<int>{0, MSG_OUT_OF_RANGE, MSG_CANT_FIT_TEMPO, 0}));
+}
+
+TEST_F(Verbs, TheCurveToolsTakeTheDialogsRanges) {
+  struct Case {
+    const char* command;
+    const char* error;
+  };
+  const Case refused[] = {
+      {"velocity-limit lower=0 upper=127", "velocity-limit: Out of Range. lower takes 1..127"},
+      {"velocity-shift amount=128", "velocity-shift: Out of Range. amount takes -127..127"},
+      {"velocity-shift", "velocity-shift: amount= is needed"},
+      {"controller-limit lower=0 upper=128", "controller-limit: Out of Range. upper takes 0..127"},
+      {"pitchbend-limit lower=-8193 upper=0", "pitchbend-limit: Out of Range. lower takes -8192..8191"},
+      {"aftertouch-thin channel=17", "aftertouch-thin: Out of Range. channel takes 1..16"},
+      {"controller-invert controller=128", "controller-invert: Out of Range. controller takes 0..127"},
+      {"controller-invert controller=NOSUCH", "controller-invert: controller takes a controller number 0..127 or name"},
+      {"velocity-invert channel=2", "velocity-invert: unknown option \"channel=2\"; the options are "},
+      {"pitchbend-shift amount=1", "unknown verb \"pitchbend-shift\""},
+      {"velocity-scale percent=x", "velocity-scale: Out of Range. percent takes -2147483648..2147483647"},
+  };
+  for (const Case& c : refused) EXPECT_EQ(error(c.command).substr(0, std::string(c.error).size()), c.error);
+
+  // The track current when the command runs, the channel and controller
+  // given or the defaults: the track's own channel, else 1; controller 1.
+  load_track(2, {controller(0, 1, 10, 4), controller(0, 7, 10, 4), controller(0, 1, 10, 0),
+                 make_event(0xE5, 0, 0, 0x50)},
+             kBar);
+  select({2});
+  cursor_track = 2;
+  ASSERT_TRUE(run("controller-invert"));  // channel 1, controller 1
+  EXPECT_EQ(track_events(2)[2], controller(0, 1, 118, 0));
+  ASSERT_TRUE(run("controller-scale percent=50 channel=5 controller=VOLUME"));
+  EXPECT_EQ(track_events(2)[1], controller(0, 7, 5, 4));
+  trkinfo[2].chan = 6;  // the track plays on channel 6, whose bends are 0xE5
+  ASSERT_TRUE(run("pitchbend-limit lower=-100 upper=100"));
+  EXPECT_EQ(track_events(2)[3].pitch_bend(), 100);
+  EXPECT_EQ(undo_menu_name(), "Limit");
+  // Smooth without a region fails, saying why.
+  EXPECT_FALSE(run("pitchbend-smooth"));
+  EXPECT_EQ(reports().back().text, "Smooth needs a marked region.");
+  // With too few events it changes nothing, says so, and succeeds.
+  add_region(0, kBar);
+  const std::vector<EVENT> before = track_events(2);
+  EXPECT_TRUE(run("pitchbend-smooth"));
+  EXPECT_EQ(track_events(2), before);
+  EXPECT_EQ(reports().back().text, "Fewer than 4 events of the curve in the region: nothing was changed.");
 }
 
 // The documentation lists every verb as the table writes it.

@@ -1,7 +1,7 @@
 // Driving a note editor as the user does, shared by its tests and the
 // program that takes its pictures: the client point of a note or of a
-// tick and pitch, clicks and drags through the window layer's input, the
-// tools window's buttons.
+// tick and pitch, the octaves shown and the tools window opened on the
+// notes; the rest as every editor (tests/editors/editor_driver.h).
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include "platform/window/window.h"
 #include "shell/registry.h"
 #include "song/seq.h"
+#include "tests/editors/editor_driver.h"
 #include "views/palette.h"
 
 namespace orv::test {
@@ -20,14 +21,13 @@ class NoteDriver;
 // width x height and scrolled to octave 3 at the bottom.
 NoteDriver open_note_editor(win::HWND frame, int trk, int width = 760, int height = 420);
 
-class NoteDriver {
+class NoteDriver : public EditorDriver {
  public:
-  explicit NoteDriver(win::HWND editor) : editor_(editor) {}
+  using EditorDriver::EditorDriver;
 
-  win::HWND window() const { return editor_; }
   NoteEditorView view() const {
     NoteEditorView v;
-    note_editor_view(editor_, v);
+    note_editor_view(window(), v);
     return v;
   }
 
@@ -45,64 +45,18 @@ class NoteDriver {
     return {v.note_area.left + static_cast<int>(v.time.x_of(t)), v.note_area.top + y};
   }
 
-  void press(win::POINT p, win::WPARAM keys = 0) const {
-    win::testing::mouse(editor_, win::WM_LBUTTONDOWN, p.x, p.y, keys | win::MK_LBUTTON);
-  }
-  void move(win::POINT p, win::WPARAM keys = win::MK_LBUTTON) const {
-    win::testing::mouse(editor_, win::WM_MOUSEMOVE, p.x, p.y, keys);
-  }
-  void release(win::POINT p, win::WPARAM keys = 0) const {
-    win::testing::mouse(editor_, win::WM_LBUTTONUP, p.x, p.y, keys);
-  }
-  void click(win::POINT p, win::WPARAM keys = 0) const {
-    press(p, keys);
-    release(p, keys);
-    win::testing::pump();
-  }
-  // Press at `from`, move in `steps` steps to `to`, release there.
-  void drag(win::POINT from, win::POINT to, win::WPARAM keys = 0, int steps = 4) const {
-    press(from, keys);
-    win::testing::pump();
-    for (int i = 1; i <= steps; ++i)
-      move({from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps}, keys | win::MK_LBUTTON);
-    win::testing::pump();
-    release(to, keys);
-    win::testing::pump();
-  }
-  void key(int vk, unsigned modifiers = 0) const {
-    win::set_focus(editor_);
-    win::testing::key(vk, modifiers);
-    win::testing::pump();
-  }
-
   // Scrolls (by the Up and Down keys) until octave `low` is the lowest.
   void show_octave(int low) const {
     for (int guard = 0; guard < 10 && view().pitch.low_octave < low; ++guard) key(win::VK_UP);
     for (int guard = 0; guard < 10 && view().pitch.low_octave > low; ++guard) key(win::VK_DOWN);
   }
 
-  // A right click at the client point: opens (or closes) the tools window.
-  void right_click(win::POINT p) const {
-    win::testing::mouse(editor_, win::WM_RBUTTONDOWN, p.x, p.y, win::MK_RBUTTON);
-    win::testing::mouse(editor_, win::WM_RBUTTONUP, p.x, p.y, 0);
-    win::testing::pump();
-  }
-  // The tools window's button `id`, clicked with the left button.
-  static void tool(int id) {
-    const win::HWND button = win::get_dlg_item(palette_window(), id);
-    win::testing::mouse(button, win::WM_LBUTTONDOWN, 3, 3, win::MK_LBUTTON);
-    win::testing::mouse(button, win::WM_LBUTTONUP, 3, 3, 0);
-    win::testing::pump();
-  }
   // Opens the tools window, clicks `id`; the window closes after it unless
   // kept open.
   void use_tool(int id) const {
     if (!palette_window()) right_click({view().note_area.left + 4, view().note_area.top + 4});
     tool(id);
   }
-
- private:
-  win::HWND editor_;
 };
 
 inline NoteDriver open_note_editor(win::HWND frame, int trk, int width, int height) {

@@ -2,7 +2,7 @@
 // procedures fill them, for the documentation: the Event Type dialog of
 // Insert, and the dialogs of an existing event of each kind that has one
 // of its own here (event-type.png, chan-aftertouch.png, key-aftertouch.png,
-// control-change.png, program-change.png, pitch-bend.png).
+// control-change.png, program-change.png, pitch-bend-event.png).
 #include <cstdio>
 #include <string>
 
@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
   });
   picture = "event-type";
   event_type_dialog({});
-  const char* pictures[] = {"chan-aftertouch", "key-aftertouch", "pitch-bend", "control-change", "program-change"};
+  const char* pictures[] = {"chan-aftertouch", "key-aftertouch", "pitch-bend-event", "control-change", "program-change"};
   for (std::uint32_t i = 0; i < 5; ++i) {
     picture = pictures[i];
     edit_event_dialog({}, 0, i);

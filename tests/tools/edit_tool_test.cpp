@@ -430,5 +430,37 @@ TEST_F(ToolEdit, TempoToolsAndMeasureGapsSaveCleanSongs) {
   }
 }
 
+TEST_F(ToolEdit, CurveToolsAndTheirExitStatus) {
+  // Track 1 bends on channel 1 (0xE0): -8192, 0, 8191 at bars 1..3.
+  insert_event(0, make_event(0xE0, bar(1), 0, 0), 0);
+  insert_event(0, make_event(0xE0, bar(2), 0, 64), 0);
+  insert_event(0, make_event(0xE0, bar(3), 127, 127), 0);
+  const Events before = events(0);
+  const std::string in = save("in.sng");
+  const std::string out = (dir / "out.sng").string();
+  // A value out of its field's range is a wrong word: exit 2, nothing run.
+  EXPECT_EQ(edit(in + " " + out + " \"pitchbend-limit lower=-9000 upper=0\""), 2);
+  EXPECT_NE(errors.find("Out of Range. lower takes -8192..8191"), std::string::npos) << errors;
+  EXPECT_FALSE(fs::exists(out));
+  // Smooth without a region fails, naming the command.
+  EXPECT_EQ(edit(in + " " + out + " \"current 1\" pitchbend-smooth"), 1);
+  EXPECT_EQ(errors, "orvanta-tool: pitchbend-smooth: Smooth needs a marked region.\n"
+                    "orvanta-tool: command 2 \"pitchbend-smooth\" failed; " + out + " not written\n");
+  EXPECT_FALSE(fs::exists(out));
+  // With three bends it has too few: OUT is written unchanged, and it says so.
+  ASSERT_EQ(edit(in + " " + out + " \"mark 1:1:0 4:1:0\" pitchbend-smooth"), 0) << errors;
+  EXPECT_EQ(errors, "orvanta-tool: pitchbend-smooth: Fewer than 4 events of the curve in the region: nothing was "
+                    "changed.\n");
+  ASSERT_TRUE(load_song_file(out));
+  EXPECT_EQ(events(0), before);
+  // Invert, then Thin: -8192 stays (it is the zero), the others count on.
+  ASSERT_EQ(edit(in + " " + out + " pitchbend-invert pitchbend-thin"), 0) << errors;
+  ASSERT_TRUE(load_song_file(out));
+  std::vector<int> bends;
+  for (const EVENT& e : events(0))
+    if (!e.is_end()) bends.push_back(e.pitch_bend());
+  EXPECT_EQ(bends, (std::vector<int>{0, -8191}));
+}
+
 }  // namespace
 }  // namespace orv::test

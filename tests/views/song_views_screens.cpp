@@ -4,7 +4,7 @@
 // editor with measures 3 to 6 marked over tracks 2 to 4 (song-editor.png);
 // the tempo map over nine measures with a ramp, its handles and a marked
 // range (tempo-map.png); its tools palette (tempo-tools.png); and the
-// Shift, Limit and Fit dialogs (SHIFT.png, LIMIT.png, FIT.png). Run it
+// Shift, Limit and Fit dialogs (tempo-shift.png, tempo-limit.png, tempo-fit.png). Run it
 // under a real X server or Qt's offscreen platform (scripts/screens.sh
 // runs it on the demo song).
 #include <cstdio>
@@ -77,14 +77,14 @@ int main(int argc, char** argv) {
     win::testing::mouse(button, win::WM_LBUTTONDOWN, 5, 5, win::MK_LBUTTON);
     win::testing::mouse(button, win::WM_LBUTTONUP, 5, 5);
     t::pump();
-    shoot(test::tempo_view().tool_dialog, dir + (id == 3 ? "/SHIFT.png" : "/LIMIT.png"));
+    shoot(test::tempo_view().tool_dialog, dir + (id == 3 ? "/tempo-shift.png" : "/tempo-limit.png"));
     close_palette();
     t::pump();
     win::testing::mouse(hwnd_tempo, win::WM_RBUTTONDOWN, corner.x, corner.y, win::MK_RBUTTON);
     t::pump();
   }
   t::set_modal_handler([&](win::HWND dlg, const std::string&) {
-    shoot(dlg, dir + "/FIT.png");
+    shoot(dlg, dir + "/tempo-fit.png");
     win::end_dialog(dlg, 0);
   });
   const win::HWND fit = win::get_dlg_item(palette_window(), 5);
