@@ -366,8 +366,7 @@ void build_frame(Window& w, Window* parent, bool mdi_child) {
 
 // Asks the window for the least size it may be given and holds its
 // widgets to it. What lies around the client area inside the caption is
-// the least; an MDI child's caption comes on top (the sub-window drops the
-// limit itself while minimised).
+// the least; an MDI child's caption comes on top.
 void apply_min_track(Window& w) {
   if (!w.frame || !w.surface) return;
   MINMAXINFO mm;
@@ -462,12 +461,21 @@ HWND create(const std::string& class_name, const std::string& text, UINT style, 
   }
   Window* again = find(h);
   if (!again) return {};
-  if (again->style & WS_VISIBLE) {
+  // The least size is set while the window is in its normal state: a
+  // sub-window keeps the limit it had when it was minimised aside and
+  // takes it back when restored, but one set while it is minimised would
+  // make its icon as tall as the window's least height.
+  const bool visible = (again->style & WS_VISIBLE) != 0, minimized = (again->style & WS_MINIMIZE) != 0;
+  if (visible) {
     again->style &= ~WS_VISIBLE;
-    show_window(h, (again->style & WS_MINIMIZE) ? SW_SHOWMINIMIZED : SW_SHOW);
+    show_window(h, SW_SHOW);
     if (!(again = find(h))) return {};
   }
   apply_min_track(*again);
+  if (visible && minimized) {
+    show_window(h, SW_SHOWMINIMIZED);
+    if (!(again = find(h))) return {};
+  }
   return h;
 }
 

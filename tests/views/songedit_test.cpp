@@ -27,6 +27,17 @@ using win::POINT;
 
 constexpr ticks_t BAR = 1920;
 
+// Made minimised at start, before any restore: an icon of a caption's
+// height, whatever least height the window asks for when restored.
+class SongEditorAtStart : public FrameTest {};
+
+TEST_F(SongEditorAtStart, IsASmallIcon) {
+  start();
+  ASSERT_TRUE(win::is_iconic(hwnd_songedit));
+  const win::RECT r = win::get_window_rect(hwnd_songedit);
+  EXPECT_LT(r.bottom - r.top, 4 * line_height);
+}
+
 class SongEditorTest : public FrameTest {
  protected:
   void SetUp() override {
