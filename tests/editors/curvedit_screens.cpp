@@ -17,17 +17,16 @@
 #include <vector>
 
 #include "edit/curves.h"
-#include "platform/portdrv/virtual/virtual.h"
 #include "platform/window/dialog.h"
 #include "platform/window/testing.h"
 #include "platform/window/window.h"
-#include "shell/orvanta.h"
 #include "shell/registry.h"
 #include "shell/screen.h"
 #include "song/seq.h"
 #include "song/storage.h"
 #include "song/timebase.h"
 #include "tests/editors/curve_driver.h"
+#include "tests/shell/picture_program.h"
 #include "views/palette.h"
 
 namespace {
@@ -35,9 +34,7 @@ namespace {
 using namespace orv;
 namespace t = win::testing;
 
-bool ok = true;
-
-void shoot(win::HWND window, const std::string& path) { ok = t::save_picture(window, path) && ok; }
+using test::shoot;
 
 constexpr double PI = 3.14159265358979;
 
@@ -100,14 +97,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string dir = argv[2];
-  t::init_for_tests();
-  StartOptions options;
-  options.backend = std::make_unique<portdrv::VirtualBackend>();
-  options.song = argv[1];
-  const win::HWND frame = start_orvanta(std::move(options));
+  const win::HWND frame = test::start_on_song(argv[1], 960, 720);
   if (!frame) return 1;
-  win::move_window(frame, 0, 0, 960, 720);
-  t::pump();
   perform(0);
   song_changed = false;
 
@@ -142,5 +133,5 @@ int main(int argc, char** argv) {
   song_changed = false;
   win::destroy_window(frame);
   t::pump();
-  return ok ? 0 : 1;
+  return test::all_pictures_saved ? 0 : 1;
 }

@@ -16,15 +16,14 @@
 #include "shell/orvanta.h"
 #include "shell/registry.h"
 #include "song/seq.h"
+#include "tests/shell/picture_program.h"
 
 namespace {
 
 using namespace orv;
 namespace t = win::testing;
 
-bool ok = true;
-
-void shoot(win::HWND window, const std::string& path) { ok = t::save_picture(window, path) && ok; }
+using test::shoot;
 
 // Eight tracks, one per channel, each riding the volume up and down at its
 // own pace over a held note.
@@ -93,5 +92,5 @@ int main(int argc, char** argv) {
   song_changed = false;
   win::destroy_window(frame);
   t::pump();
-  return ok ? 0 : 1;
+  return test::all_pictures_saved ? 0 : 1;
 }

@@ -13,16 +13,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/portdrv/virtual/virtual.h"
 #include "platform/window/dialog.h"
 #include "platform/window/testing.h"
 #include "platform/window/window.h"
-#include "shell/orvanta.h"
 #include "shell/registry.h"
 #include "song/seq.h"
 #include "song/storage.h"
 #include "song/timebase.h"
 #include "tests/editors/note_driver.h"
+#include "tests/shell/picture_program.h"
 #include "views/palette.h"
 
 namespace {
@@ -30,9 +29,7 @@ namespace {
 using namespace orv;
 namespace t = win::testing;
 
-bool ok = true;
-
-void shoot(win::HWND window, const std::string& path) { ok = t::save_picture(window, path) && ok; }
+using test::shoot;
 
 }  // namespace
 
@@ -42,14 +39,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string dir = argv[2];
-  t::init_for_tests();
-  StartOptions options;
-  options.backend = std::make_unique<portdrv::VirtualBackend>();
-  options.song = argv[1];
-  const win::HWND frame = start_orvanta(std::move(options));
+  const win::HWND frame = test::start_on_song(argv[1], 960, 720);
   if (!frame) return 1;
-  win::move_window(frame, 0, 0, 960, 720);
-  t::pump();
 
   // The melody with the bass and the chords under it, on one track.
   for (const int trk : {1, 2})
@@ -89,5 +80,5 @@ int main(int argc, char** argv) {
   song_changed = false;
   win::destroy_window(frame);
   t::pump();
-  return ok ? 0 : 1;
+  return test::all_pictures_saved ? 0 : 1;
 }

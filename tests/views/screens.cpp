@@ -15,6 +15,7 @@
 #include "song/seq.h"
 #include "song/sysex.h"
 #include "song/timebase.h"
+#include "tests/shell/picture_program.h"
 #include "views/bookmarkdlg.h"
 #include "views/notepad.h"
 #include "views/sysexedit.h"
@@ -24,9 +25,7 @@ namespace {
 using namespace orv;
 namespace t = win::testing;
 
-bool ok = true;
-
-void shoot(win::HWND window, const std::string& path) { ok = t::save_picture(window, path) && ok; }
+using test::shoot;
 
 }  // namespace
 
@@ -79,5 +78,5 @@ int main(int argc, char** argv) {
   t::pump();
   shoot(comments_window(), dir + "/COMMENTS.png");
   win::destroy_window(comments_window());
-  return ok ? 0 : 1;
+  return test::all_pictures_saved ? 0 : 1;
 }

@@ -12,13 +12,12 @@
 #include <string>
 
 #include "edit/region.h"
-#include "platform/portdrv/virtual/virtual.h"
 #include "platform/window/dialog.h"
 #include "platform/window/testing.h"
 #include "platform/window/window.h"
-#include "shell/orvanta.h"
 #include "shell/registry.h"
 #include "song/timebase.h"
+#include "tests/shell/picture_program.h"
 #include "tests/views/song_views.h"
 #include "views/palette.h"
 
@@ -27,9 +26,7 @@ namespace {
 using namespace orv;
 namespace t = win::testing;
 
-bool ok = true;
-
-void shoot(win::HWND window, const std::string& path) { ok = t::save_picture(window, path) && ok; }
+using test::shoot;
 
 }  // namespace
 
@@ -39,14 +36,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string dir = argv[2];
-  t::init_for_tests();
-  StartOptions options;
-  options.backend = std::make_unique<portdrv::VirtualBackend>();
-  options.song = argv[1];
-  const win::HWND frame = start_orvanta(std::move(options));
+  const win::HWND frame = test::start_on_song(argv[1], 1000, 720);
   if (!frame) return 1;
-  win::move_window(frame, 0, 0, 1000, 720);
-  t::pump();
 
   // Measures 3 to 6 of tracks 2 to 4 marked by one drag across them.
   test::show_permanent(hwnd_songedit, 960, 300);
@@ -95,5 +86,5 @@ int main(int argc, char** argv) {
   song_changed = false;
   win::destroy_window(frame);
   t::pump();
-  return ok ? 0 : 1;
+  return test::all_pictures_saved ? 0 : 1;
 }
