@@ -52,6 +52,10 @@
 #include <new>
 #include <string>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "song/conduct.h"
 #include "song/le.h"
 #include "song/seq.h"
@@ -234,10 +238,12 @@ std::optional<SongReadError> read_stored_events(ReadCursor& in, int k, std::vect
   return std::nullopt;
 }
 
-// The first fault among a track's first `count` stored events, found once
-// the conversion below has seen that there is one.
-std::optional<SongReadError> fault_in_events(int k, const std::uint8_t* bytes, std::size_t count, TimeScale scale) {
-  for (std::size_t i = 0; i < count; ++i) {
+// The first fault among the first `stored` events of a track of `count`,
+// which are still as the file has them: looked for once the conversion
+// below has met a fault there.
+std::optional<SongReadError> fault_in_events(int k, const std::uint8_t* bytes, std::size_t stored, std::size_t count,
+                                             TimeScale scale) {
+  for (std::size_t i = 0; i < stored; ++i) {
     OLDEVENT o;
     std::memcpy(&o, bytes + i * sizeof(OLDEVENT), sizeof o);
     if (o.status < 0x80)
@@ -281,25 +287,21 @@ constexpr std::array<std::uint64_t, 256> kStoredStatus = [] {
   return kinds;
 }();
 
-// Turns the stored events in place into EVENTs at 480 ticks per quarter
-// note, time x kFactor / 2^kShift; the number of events left unconverted
-// at the first fault met, 0 when there is none. Each 8-byte EVENT lies at
-// or after the 7 bytes it comes from, so going from the last event to the
-// first reads every record before it is overwritten. A record is read as
-// the 8 bytes from its start (the last one belongs to the next record, or
-// to the array's room) and the EVENT put together as one 64-bit word:
-// data1 and data2 already stand where the EVENT has them.
+// Turns the stored events before a track's end marker in place into
+// EVENTs at 480 ticks per quarter note, time x kFactor / 2^kShift; the
+// number of events left unconverted at the first fault met, 0 when there
+// is none. Each 8-byte EVENT lies at or after the 7 bytes it comes from, so
+// going from the last event to the first reads every record before it is
+// overwritten. A record is read as the 8 bytes from its start (the last one
+// belongs to the next record, or to the array's room) and the EVENT put
+// together as one 64-bit word: data1 and data2 already stand where the
+// EVENT has them. This is the way on every host, and the one that finishes
+// the work of the vector kernels below from the first fault they meet.
 template <std::uint64_t kFactor, unsigned kShift>
-std::size_t convert_stored(std::uint8_t* bytes, std::size_t count) {
+std::size_t convert_before_end(std::uint8_t* bytes, std::size_t count) {
   static_assert(offsetof(OLDEVENT, status) == 4 && offsetof(OLDEVENT, data1) == 5 && offsetof(EVENT, time) == 1 &&
                 offsetof(EVENT, data1) == 5);
-  if (count == 0) return 0;
-  // The end marker goes first, as the one event that may be one.
-  const std::uint64_t last = load_word(bytes + (count - 1) * sizeof(OLDEVENT));
-  const std::uint64_t last_time = ((last & 0xFFFFFFFF) * kFactor) >> kShift;
-  if (((last >> 32) & 0xFF) != DATA_END || (last_time >> 32) != 0) return count;
-  store_word(bytes + (count - 1) * sizeof(EVENT), DATA_END | last_time << 8 | (last & std::uint64_t{0xFFFF} << 40));
-  for (std::size_t i = count - 1; i-- > 0;) {
+  for (std::size_t i = count; i-- > 0;) {
     const std::uint64_t word = load_word(bytes + i * sizeof(OLDEVENT));
     const std::uint64_t status = (word >> 32) & 0xFF;
     const std::uint64_t keeps = kStoredStatus[status];
@@ -308,6 +310,115 @@ std::size_t convert_stored(std::uint8_t* bytes, std::size_t count) {
     store_word(bytes + i * sizeof(EVENT), status | time << 8 | (word & keeps));
   }
   return 0;
+}
+
+#if defined(__x86_64__)
+// The same conversion four events a step: each 128-bit half takes two
+// records (14 bytes), one byte shuffle lays out the times and one the
+// status and data bytes. A step that meets a fault leaves its events, and
+// all before them, to the scalar loop.
+template <std::uint64_t kFactor, unsigned kShift>
+__attribute__((target("avx2"))) std::size_t convert_before_end_avx2(std::uint8_t* bytes, std::size_t count) {
+  const __m256i times = _mm256_setr_epi8(0, 1, 2, 3, -1, -1, -1, -1, 7, 8, 9, 10, -1, -1, -1, -1,  //
+                                         0, 1, 2, 3, -1, -1, -1, -1, 7, 8, 9, 10, -1, -1, -1, -1);
+  const __m256i rest = _mm256_setr_epi8(4, -1, -1, -1, -1, 5, 6, -1, 11, -1, -1, -1, -1, 12, 13, -1,  //
+                                        4, -1, -1, -1, -1, 5, 6, -1, 11, -1, -1, -1, -1, 12, 13, -1);
+  const __m256i factor = _mm256_set1_epi64x(kFactor);
+  const __m256i status_byte = _mm256_set1_epi64x(0xFF);
+  const __m256i end = _mm256_set1_epi64x(DATA_END), sysex = _mm256_set1_epi64x(SYSEX);
+  const __m256i high_bit = _mm256_set1_epi64x(0x80), zero = _mm256_setzero_si256();
+  std::size_t i = count;
+  // The step's second half reads 2 bytes past its records, of the next
+  // record, which exists (the end marker at least) and is never used.
+  while (i >= 4) {
+    std::uint8_t* const from = bytes + (i - 4) * sizeof(OLDEVENT);
+    const __m256i records = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(from + 2 * sizeof(OLDEVENT)),
+                                                reinterpret_cast<const __m128i*>(from));
+    __m256i time = _mm256_shuffle_epi8(records, times);
+    __m256i event = _mm256_shuffle_epi8(records, rest);
+    if constexpr (kFactor > 1) time = _mm256_mul_epu32(time, factor);
+    if constexpr (kShift > 0) time = _mm256_srli_epi64(time, kShift);
+    const __m256i status = _mm256_and_si256(event, status_byte);
+    const __m256i fault = _mm256_or_si256(
+        _mm256_or_si256(_mm256_cmpeq_epi64(status, end), _mm256_cmpeq_epi64(_mm256_and_si256(status, high_bit), zero)),
+        _mm256_srli_epi64(time, 32));
+    if (!_mm256_testz_si256(fault, fault)) break;
+    event = _mm256_blendv_epi8(event, status, _mm256_cmpeq_epi64(status, sysex));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(bytes + (i - 4) * sizeof(EVENT)),
+                        _mm256_or_si256(event, _mm256_slli_epi64(time, 8)));
+    i -= 4;
+  }
+  return convert_before_end<kFactor, kShift>(bytes, i);
+}
+
+// Eight events a step: one masked load of 56 bytes, one byte permute for
+// the times and one for the status and data bytes.
+template <std::uint64_t kFactor, unsigned kShift>
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) std::size_t convert_before_end_avx512(std::uint8_t* bytes,
+                                                                                               std::size_t count) {
+  // Byte b of EVENT e: its time from the record's bytes 0-3, its status
+  // from byte 4, data1 and data2 from 5 and 6, where the masks keep them.
+  alignas(64) std::uint8_t time_index[64], rest_index[64];
+  for (unsigned e = 0; e < 8; ++e)
+    for (unsigned b = 0; b < 8; ++b) {
+      time_index[8 * e + b] = static_cast<std::uint8_t>(7 * e + b);
+      rest_index[8 * e + b] = static_cast<std::uint8_t>(7 * e + (b == 0 ? 4 : b));
+    }
+  const __m512i times = _mm512_load_si512(time_index), rest = _mm512_load_si512(rest_index);
+  const __mmask64 time_bytes = 0x0F0F0F0F0F0F0F0F, rest_bytes = 0x6161616161616161;
+  // The zero-masking forms of the shifts and the multiply, all lanes kept:
+  // the plain ones trip GCC's uninitialised-value warning.
+  const __mmask8 every_event = 0xFF;
+  const __m512i factor = _mm512_set1_epi64(kFactor), status_byte = _mm512_set1_epi64(0xFF);
+  const __m512i end = _mm512_set1_epi64(DATA_END), sysex = _mm512_set1_epi64(SYSEX);
+  const __m512i first_status = _mm512_set1_epi64(0x80), beyond_32_bits = _mm512_set1_epi64(~0xFFFFFFFFll);
+  std::size_t i = count;
+  while (i >= 8) {
+    std::uint8_t* const from = bytes + (i - 8) * sizeof(OLDEVENT);
+    const __m512i records = _mm512_maskz_loadu_epi8(0x00FFFFFFFFFFFFFF, from);
+    __m512i time = _mm512_maskz_permutexvar_epi8(time_bytes, times, records);
+    __m512i event = _mm512_maskz_permutexvar_epi8(rest_bytes, rest, records);
+    if constexpr (kFactor > 1) time = _mm512_maskz_mul_epu32(every_event, time, factor);
+    if constexpr (kShift > 0) time = _mm512_maskz_srli_epi64(every_event, time, kShift);
+    const __m512i status = _mm512_and_si512(event, status_byte);
+    const __mmask8 fault = _mm512_cmpeq_epi64_mask(status, end) | _mm512_cmplt_epu64_mask(status, first_status) |
+                           _mm512_test_epi64_mask(time, beyond_32_bits);
+    if (fault) break;
+    event = _mm512_mask_mov_epi64(event, _mm512_cmpeq_epi64_mask(status, sysex), status);
+    _mm512_storeu_si512(bytes + (i - 8) * sizeof(EVENT),
+                        _mm512_or_si512(event, _mm512_maskz_slli_epi64(every_event, time, 8)));
+    i -= 8;
+  }
+  return convert_before_end<kFactor, kShift>(bytes, i);
+}
+#endif
+
+// The widest conversion the processor has, chosen once.
+template <std::uint64_t kFactor, unsigned kShift>
+std::size_t convert_before_end_fastest(std::uint8_t* bytes, std::size_t count) {
+#if defined(__x86_64__)
+  if constexpr (std::endian::native == std::endian::little) {
+    using Kernel = std::size_t (*)(std::uint8_t*, std::size_t);
+    static const Kernel kernel = __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512bw")
+                                     ? convert_before_end_avx512<kFactor, kShift>
+                                 : __builtin_cpu_supports("avx2") ? convert_before_end_avx2<kFactor, kShift>
+                                                                  : convert_before_end<kFactor, kShift>;
+    return kernel(bytes, count);
+  }
+#endif
+  return convert_before_end<kFactor, kShift>(bytes, count);
+}
+
+// A whole track: the end marker first, as the one event that may be one,
+// then the events before it.
+template <std::uint64_t kFactor, unsigned kShift>
+std::size_t convert_stored(std::uint8_t* bytes, std::size_t count) {
+  if (count == 0) return 0;
+  const std::uint64_t last = load_word(bytes + (count - 1) * sizeof(OLDEVENT));
+  const std::uint64_t last_time = ((last & 0xFFFFFFFF) * kFactor) >> kShift;
+  if (((last >> 32) & 0xFF) != DATA_END || (last_time >> 32) != 0) return count;
+  store_word(bytes + (count - 1) * sizeof(EVENT), DATA_END | last_time << 8 | (last & std::uint64_t{0xFFFF} << 40));
+  return convert_before_end_fastest<kFactor, kShift>(bytes, count - 1);
 }
 
 std::optional<SongReadError> convert_events(int k, std::vector<EVENT>& events, TimeScale scale) {
@@ -320,7 +431,7 @@ std::optional<SongReadError> convert_events(int k, std::vector<EVENT>& events, T
   else left = convert_stored<1, 0>(bytes, count);
   // A fault is looked for again in the events not converted yet, which
   // are still whole.
-  if (left) return fault_in_events(k, bytes, left, scale).value_or(invalid(track_label(k)));
+  if (left) return fault_in_events(k, bytes, left, count, scale).value_or(invalid(track_label(k)));
   return std::nullopt;
 }
 
