@@ -16,6 +16,10 @@ namespace orv {
 namespace {
 
 constexpr std::size_t kBufferSize = 64 * 1024;
+// A read of this much or more goes from the file straight to its
+// destination: a copy through the buffer would cost more than the call it
+// saves.
+constexpr std::size_t kReadThrough = kBufferSize / 4;
 
 // Reads until `n` bytes or the end of the file; the count read, or -1.
 std::ptrdiff_t read_fully(int fd, std::uint8_t* dest, std::size_t n) {
@@ -57,7 +61,7 @@ bool ReadCursor::read(void* dest, std::size_t n) {
   const std::size_t rest = n - first;
   if (rest == 0) return true;
   // Only a file gets here: a block of memory is all in the window.
-  if (rest >= kBufferSize) {
+  if (rest >= kReadThrough) {
     if (fd_ < 0 || read_fully(fd_, out + first, rest) != static_cast<std::ptrdiff_t>(rest)) return false;
   } else {
     if (!refill(rest)) return false;
