@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <functional>
+#include <optional>
 
 #include "files/loadfile.h"
 #include "song/bookmarks.h"
@@ -334,6 +335,59 @@ TEST_F(OlderSongTest, AFaultIsNamedWhereverItStands) {
       EXPECT_FALSE(load(song, &why));
       EXPECT_EQ(why.what, f.reason(at));
     }
+}
+
+// A file with two faults is refused for the one that comes first in the
+// file, a fault of the times counting after every section is read.
+TEST_F(OlderSongTest, OfTwoFaultsTheFirstInTheFileIsNamed) {
+  const auto bad_status = [](OlderSong& s) { s.tracks[0].events = {{0, 0x90, 1, 2}, {0, 0x40}, {0, 0xFC}}; };
+  struct Case {
+    const char* what;
+    std::function<void(OlderSong&)> damage;
+    std::optional<std::size_t> cut_in_meters;
+    SongFault fault;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"a later track without its end marker",
+       [&](OlderSong& s) {
+         bad_status(s);
+         s.tracks[5].events = {{0, 0x90, 60, 64}};
+       },
+       std::nullopt, SongFault::ReadProblem, "track 6: last event is not the end marker"},
+      {"a meter map cut short", bad_status, 4, SongFault::ReadProblem, "file ends in the meter map"},
+      {"an empty meter map",
+       [&](OlderSong& s) {
+         bad_status(s);
+         s.meters.clear();
+       },
+       std::nullopt, SongFault::Malformed, "the meter map is empty"},
+      {"a later track's time beyond 32 bits",
+       [&](OlderSong& s) {
+         bad_status(s);
+         s.resolution = 120;
+         s.tracks[1].events = {{0x40000000, 0xFC}};
+       },
+       std::nullopt, SongFault::Malformed, "track 1: event 1 has status 64"},
+      {"a conductor time beyond 32 bits",
+       [&](OlderSong& s) {
+         s.tracks[3].events = {{0, 0xFC}, {1, 0xFC}};
+         s.resolution = 240;
+         s.conductor = {{0, 1, 120}, {0x80000000u, 8, 0}};
+       },
+       std::nullopt, SongFault::Malformed, "track 4: end marker at event 0 of 2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    OlderSong song;
+    c.damage(song);
+    OlderSong::Bytes built = song.build();
+    if (c.cut_in_meters) built.bytes.resize(built.at.at("meters") + *c.cut_in_meters);
+    SongReadError why;
+    EXPECT_FALSE(load_bytes(built.bytes, &why));
+    EXPECT_EQ(why.fault, c.fault);
+    EXPECT_EQ(why.what, c.reason);
+  }
 }
 
 TEST_F(OlderSongTest, TheSongKeepsItsBookmarksAndInstrumentDatabase) {
