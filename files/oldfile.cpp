@@ -537,11 +537,11 @@ std::optional<SongReadError> read_parts(ReadCursor& in, SongImage& song) {
   TimeScale scale;
   ReadCursor after_events = in.ahead(event_bytes);
   const std::optional<SongReadError> after_error = read_after_events(after_events, version, song, scale);
+  const auto known_scale = after_error ? std::nullopt : std::optional<TimeScale>(scale);
   std::optional<SongReadError> conversion_fault;
   for (int k = 0; k < MAXTRACKS; ++k) {
     std::vector<EVENT>& events = song.tracks[k];
     events.resize(static_cast<std::size_t>(table[k].num_events));
-    const auto known_scale = after_error ? std::nullopt : std::optional<TimeScale>(scale);
     if (auto error = read_events(in, k, events, known_scale, conversion_fault)) return error;
   }
   if (after_error) return after_error;
