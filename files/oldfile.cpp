@@ -52,6 +52,10 @@
 #include <new>
 #include <string>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "song/conduct.h"
 #include "song/le.h"
 #include "song/seq.h"
@@ -223,29 +227,14 @@ SongReadError beyond_last_tick(const std::string& what, ticks_t time) {
   return beyond(what + " at tick " + std::to_string(time) + " lies beyond the last tick at 480 per quarter note");
 }
 
-// A track's stored events go into the bytes of its event array as they
-// stand; they become EVENTs once the file's resolution is known.
-std::optional<SongReadError> read_stored_events(ReadCursor& in, int k, std::vector<EVENT>& events) {
-  const std::size_t bytes = events.size() * sizeof(OLDEVENT);
-  auto* raw = reinterpret_cast<std::uint8_t*>(events.data());
-  if (bytes > in.remaining() || !in.read(raw, bytes)) return cut_short("in the events of " + track_label(k));
-  if (raw[bytes - sizeof(OLDEVENT) + offsetof(OLDEVENT, status)] != DATA_END)
-    return SongReadError{SongFault::ReadProblem, track_label(k) + ": last event is not the end marker"};
-  return std::nullopt;
-}
-
-// The first fault among a track's first `count` stored events, found once
-// the conversion below has seen that there is one.
-std::optional<SongReadError> fault_in_events(int k, const std::uint8_t* bytes, std::size_t count, TimeScale scale) {
-  for (std::size_t i = 0; i < count; ++i) {
-    OLDEVENT o;
-    std::memcpy(&o, bytes + i * sizeof(OLDEVENT), sizeof o);
-    if (o.status < 0x80)
-      return invalid(track_label(k) + ": event " + std::to_string(i) + " has status " + std::to_string(o.status));
-    if (o.status == DATA_END && i + 1 != count)
-      return invalid(track_label(k) + ": end marker at event " + std::to_string(i) + " of " + std::to_string(count));
-    if (!at_480(o.time, scale)) return beyond_last_tick(track_label(k) + ": event " + std::to_string(i), o.time);
-  }
+// The fault of a track's event `i` of `count`, as the file has it (`o`):
+// looked for once the conversion below has met a fault there.
+std::optional<SongReadError> event_fault(int k, const OLDEVENT& o, std::size_t i, std::size_t count, TimeScale scale) {
+  if (o.status < 0x80)
+    return invalid(track_label(k) + ": event " + std::to_string(i) + " has status " + std::to_string(o.status));
+  if (o.status == DATA_END && i + 1 != count)
+    return invalid(track_label(k) + ": end marker at event " + std::to_string(i) + " of " + std::to_string(count));
+  if (!at_480(o.time, scale)) return beyond_last_tick(track_label(k) + ": event " + std::to_string(i), o.time);
   return std::nullopt;
 }
 
@@ -281,46 +270,167 @@ constexpr std::array<std::uint64_t, 256> kStoredStatus = [] {
   return kinds;
 }();
 
-// Turns the stored events in place into EVENTs at 480 ticks per quarter
-// note, time x kFactor / 2^kShift; the number of events left unconverted
-// at the first fault met, 0 when there is none. Each 8-byte EVENT lies at
-// or after the 7 bytes it comes from, so going from the last event to the
-// first reads every record before it is overwritten. A record is read as
-// the 8 bytes from its start (the last one belongs to the next record, or
-// to the array's room) and the EVENT put together as one 64-bit word:
-// data1 and data2 already stand where the EVENT has them.
+// A track of `count` events is read into the last 7 x count bytes of its
+// event array and turned there into EVENTs at 480 ticks per quarter note,
+// time x kFactor / 2^kShift, first to last, while its bytes are still in
+// the cache. EVENT i lies at 8i, before or on its record at count + 7i, so
+// it overwrites only records already converted.
+//
+// The events before the end marker, from event `from` on: the index of the
+// first faulty one, or count - 1 when there is none. A record is read as
+// the 8 bytes from its start (the last one belongs to the next record) and
+// its EVENT put together as one 64-bit word: data1 and data2 already stand
+// where the EVENT has them. This is the way on every host, and the one
+// that finishes the work of the vector kernels below from the first step
+// that meets a fault.
 template <std::uint64_t kFactor, unsigned kShift>
-std::size_t convert_stored(std::uint8_t* bytes, std::size_t count) {
+std::size_t convert_before_end(std::uint8_t* events, std::size_t count, std::size_t from) {
   static_assert(offsetof(OLDEVENT, status) == 4 && offsetof(OLDEVENT, data1) == 5 && offsetof(EVENT, time) == 1 &&
                 offsetof(EVENT, data1) == 5);
-  if (count == 0) return 0;
-  // The end marker goes first, as the one event that may be one.
-  const std::uint64_t last = load_word(bytes + (count - 1) * sizeof(OLDEVENT));
-  const std::uint64_t last_time = ((last & 0xFFFFFFFF) * kFactor) >> kShift;
-  if (((last >> 32) & 0xFF) != DATA_END || (last_time >> 32) != 0) return count;
-  store_word(bytes + (count - 1) * sizeof(EVENT), DATA_END | last_time << 8 | (last & std::uint64_t{0xFFFF} << 40));
-  for (std::size_t i = count - 1; i-- > 0;) {
-    const std::uint64_t word = load_word(bytes + i * sizeof(OLDEVENT));
+  const std::uint8_t* const records = events + count;
+  for (std::size_t i = from; i + 1 < count; ++i) {
+    const std::uint64_t word = load_word(records + i * sizeof(OLDEVENT));
     const std::uint64_t status = (word >> 32) & 0xFF;
     const std::uint64_t keeps = kStoredStatus[status];
     const std::uint64_t time = ((word & 0xFFFFFFFF) * kFactor) >> kShift;
-    if ((keeps & kFault) != 0 || (kFactor > 1 && (time >> 32) != 0)) return i + 1;
-    store_word(bytes + i * sizeof(EVENT), status | time << 8 | (word & keeps));
+    if ((keeps & kFault) != 0 || (kFactor > 1 && (time >> 32) != 0)) return i;
+    store_word(events + i * sizeof(EVENT), status | time << 8 | (word & keeps));
   }
-  return 0;
+  return count - 1;
 }
 
-std::optional<SongReadError> convert_events(int k, std::vector<EVENT>& events, TimeScale scale) {
-  std::uint8_t* const bytes = reinterpret_cast<std::uint8_t*>(events.data());
+#if defined(__x86_64__)
+// The same conversion four events a step: each 128-bit half takes two
+// records (14 bytes), one byte shuffle lays out the times and one the
+// status and data bytes. The second half reads 2 bytes past the step's
+// records, of a record before the end marker's, and drops them.
+template <std::uint64_t kFactor, unsigned kShift>
+__attribute__((target("avx2"))) std::size_t convert_before_end_avx2(std::uint8_t* events, std::size_t count) {
+  const __m256i times = _mm256_setr_epi8(0, 1, 2, 3, -1, -1, -1, -1, 7, 8, 9, 10, -1, -1, -1, -1,  //
+                                         0, 1, 2, 3, -1, -1, -1, -1, 7, 8, 9, 10, -1, -1, -1, -1);
+  const __m256i rest = _mm256_setr_epi8(4, -1, -1, -1, -1, 5, 6, -1, 11, -1, -1, -1, -1, 12, 13, -1,  //
+                                        4, -1, -1, -1, -1, 5, 6, -1, 11, -1, -1, -1, -1, 12, 13, -1);
+  const __m256i factor = _mm256_set1_epi64x(kFactor);
+  const __m256i status_byte = _mm256_set1_epi64x(0xFF);
+  const __m256i end = _mm256_set1_epi64x(DATA_END), sysex = _mm256_set1_epi64x(SYSEX);
+  const __m256i high_bit = _mm256_set1_epi64x(0x80), zero = _mm256_setzero_si256();
+  const std::uint8_t* const records = events + count;
+  std::size_t i = 0;
+  for (; i + 5 < count; i += 4) {
+    const std::uint8_t* const from = records + i * sizeof(OLDEVENT);
+    const __m256i four = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(from + 2 * sizeof(OLDEVENT)),
+                                             reinterpret_cast<const __m128i*>(from));
+    __m256i time = _mm256_shuffle_epi8(four, times);
+    __m256i event = _mm256_shuffle_epi8(four, rest);
+    if constexpr (kFactor > 1) time = _mm256_mul_epu32(time, factor);
+    if constexpr (kShift > 0) time = _mm256_srli_epi64(time, kShift);
+    const __m256i status = _mm256_and_si256(event, status_byte);
+    const __m256i fault = _mm256_or_si256(
+        _mm256_or_si256(_mm256_cmpeq_epi64(status, end), _mm256_cmpeq_epi64(_mm256_and_si256(status, high_bit), zero)),
+        _mm256_srli_epi64(time, 32));
+    if (!_mm256_testz_si256(fault, fault)) break;
+    event = _mm256_blendv_epi8(event, status, _mm256_cmpeq_epi64(status, sysex));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(events + i * sizeof(EVENT)),
+                        _mm256_or_si256(event, _mm256_slli_epi64(time, 8)));
+  }
+  return convert_before_end<kFactor, kShift>(events, count, i);
+}
+
+// Eight events a step: one masked load of 56 bytes, one byte permute for
+// the times and one for the status and data bytes.
+template <std::uint64_t kFactor, unsigned kShift>
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) std::size_t convert_before_end_avx512(std::uint8_t* events,
+                                                                                               std::size_t count) {
+  // Byte b of EVENT e: its time from the record's bytes 0-3, its status
+  // from byte 4, data1 and data2 from 5 and 6, where the masks keep them.
+  alignas(64) std::uint8_t time_index[64], rest_index[64];
+  for (unsigned e = 0; e < 8; ++e)
+    for (unsigned b = 0; b < 8; ++b) {
+      time_index[8 * e + b] = static_cast<std::uint8_t>(7 * e + b);
+      rest_index[8 * e + b] = static_cast<std::uint8_t>(7 * e + (b == 0 ? 4 : b));
+    }
+  const __m512i times = _mm512_load_si512(time_index), rest = _mm512_load_si512(rest_index);
+  const __mmask64 time_bytes = 0x0F0F0F0F0F0F0F0F, rest_bytes = 0x6161616161616161;
+  // The zero-masking forms of the shifts and the multiply, all lanes kept:
+  // the plain ones trip GCC's uninitialised-value warning.
+  const __mmask8 every_event = 0xFF;
+  const __m512i factor = _mm512_set1_epi64(kFactor), status_byte = _mm512_set1_epi64(0xFF);
+  const __m512i end = _mm512_set1_epi64(DATA_END), sysex = _mm512_set1_epi64(SYSEX);
+  const __m512i first_status = _mm512_set1_epi64(0x80), beyond_32_bits = _mm512_set1_epi64(~0xFFFFFFFFll);
+  const std::uint8_t* const records = events + count;
+  std::size_t i = 0;
+  for (; i + 8 < count; i += 8) {
+    const __m512i eight = _mm512_maskz_loadu_epi8(0x00FFFFFFFFFFFFFF, records + i * sizeof(OLDEVENT));
+    __m512i time = _mm512_maskz_permutexvar_epi8(time_bytes, times, eight);
+    __m512i event = _mm512_maskz_permutexvar_epi8(rest_bytes, rest, eight);
+    if constexpr (kFactor > 1) time = _mm512_maskz_mul_epu32(every_event, time, factor);
+    if constexpr (kShift > 0) time = _mm512_maskz_srli_epi64(every_event, time, kShift);
+    const __m512i status = _mm512_and_si512(event, status_byte);
+    const __mmask8 fault = _mm512_cmpeq_epi64_mask(status, end) | _mm512_cmplt_epu64_mask(status, first_status) |
+                           _mm512_test_epi64_mask(time, beyond_32_bits);
+    if (fault) break;
+    event = _mm512_mask_mov_epi64(event, _mm512_cmpeq_epi64_mask(status, sysex), status);
+    _mm512_storeu_si512(events + i * sizeof(EVENT),
+                        _mm512_or_si512(event, _mm512_maskz_slli_epi64(every_event, time, 8)));
+  }
+  return convert_before_end<kFactor, kShift>(events, count, i);
+}
+#endif
+
+// The widest conversion the processor has, chosen once.
+template <std::uint64_t kFactor, unsigned kShift>
+std::size_t convert_before_end_fastest(std::uint8_t* events, std::size_t count) {
+#if defined(__x86_64__)
+  if constexpr (std::endian::native == std::endian::little) {
+    using Kernel = std::size_t (*)(std::uint8_t*, std::size_t);
+    static const Kernel kernel = __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512bw")
+                                     ? convert_before_end_avx512<kFactor, kShift>
+                                 : __builtin_cpu_supports("avx2") ? convert_before_end_avx2<kFactor, kShift>
+                                                                  : nullptr;
+    if (kernel) return kernel(events, count);
+  }
+#endif
+  return convert_before_end<kFactor, kShift>(events, count, 0);
+}
+
+// A whole track, its end marker last: the index of its first faulty event,
+// or `count` when there is none.
+template <std::uint64_t kFactor, unsigned kShift>
+std::size_t convert_stored(std::uint8_t* events, std::size_t count) {
+  const std::size_t fault = convert_before_end_fastest<kFactor, kShift>(events, count);
+  if (fault + 1 < count) return fault;
+  OLDEVENT last;
+  std::memcpy(&last, events + count + (count - 1) * sizeof(OLDEVENT), sizeof last);
+  const std::optional<ticks_t> time = at_480(last.time, {kFactor, kShift});
+  if (!time) return count - 1;
+  EVENT& end = reinterpret_cast<EVENT*>(events)[count - 1];
+  end = make_event(DATA_END, *time, last.data1, last.data2);
+  return count;
+}
+
+// Reads a track's events and, with the file's time scale when it is
+// known, converts them; a fault of the conversion goes to `fault` when it
+// is the first one, to be reported after every read problem.
+std::optional<SongReadError> read_events(ReadCursor& in, int k, std::vector<EVENT>& events,
+                                         std::optional<TimeScale> scale, std::optional<SongReadError>& fault) {
   const std::size_t count = events.size();
-  std::size_t left = 0;
-  if (scale.factor == 4) left = convert_stored<4, 0>(bytes, count);
-  else if (scale.factor == 5) left = convert_stored<5, 1>(bytes, count);
-  else if (scale.factor == 2) left = convert_stored<2, 0>(bytes, count);
-  else left = convert_stored<1, 0>(bytes, count);
-  // A fault is looked for again in the events not converted yet, which
-  // are still whole.
-  if (left) return fault_in_events(k, bytes, left, scale).value_or(invalid(track_label(k)));
+  auto* const bytes = reinterpret_cast<std::uint8_t*>(events.data());
+  std::uint8_t* const records = bytes + count;
+  const std::size_t size = count * sizeof(OLDEVENT);
+  if (size > in.remaining() || !in.read(records, size)) return cut_short("in the events of " + track_label(k));
+  if (records[size - sizeof(OLDEVENT) + offsetof(OLDEVENT, status)] != DATA_END)
+    return SongReadError{SongFault::ReadProblem, track_label(k) + ": last event is not the end marker"};
+  if (!scale || fault) return std::nullopt;
+  std::size_t at = count;
+  if (scale->factor == 4) at = convert_stored<4, 0>(bytes, count);
+  else if (scale->factor == 5) at = convert_stored<5, 1>(bytes, count);
+  else if (scale->factor == 2) at = convert_stored<2, 0>(bytes, count);
+  else at = convert_stored<1, 0>(bytes, count);
+  if (at < count) {
+    OLDEVENT o;
+    std::memcpy(&o, records + at * sizeof(OLDEVENT), sizeof o);
+    fault = event_fault(k, o, at, count, *scale).value_or(invalid(track_label(k)));
+  }
   return std::nullopt;
 }
 
@@ -332,16 +442,38 @@ std::optional<SongReadError> skip_banks(ReadCursor& in) {
   return std::nullopt;
 }
 
-std::optional<SongReadError> convert_times(SongImage& song, std::uint16_t old_resolution) {
-  const TimeScale scale = scale_from(old_resolution);
-  for (int k = 0; k < MAXTRACKS; ++k)
-    if (auto error = convert_events(k, song.tracks[k], scale)) return error;
-  for (std::size_t i = 0; i < song.conductor.size(); ++i) {
-    COND& c = song.conductor[i];
+std::optional<SongReadError> convert_conductor(std::vector<COND>& conductor, TimeScale scale) {
+  for (std::size_t i = 0; i < conductor.size(); ++i) {
+    COND& c = conductor[i];
     const auto t = at_480(c.time, scale);
     if (!t) return beyond_last_tick("conductor entry " + std::to_string(i), c.time);
     c.time = *t;
   }
+  return std::nullopt;
+}
+
+// What follows the events, up to the resolution word and the extension:
+// the file's time scale.
+std::optional<SongReadError> read_after_events(ReadCursor& in, std::int16_t version, SongImage& song,
+                                               TimeScale& scale) {
+  le_u16 num_meters;
+  if (!in.read(num_meters)) return cut_short("before the meter map");
+  if (num_meters == 0) return invalid("the meter map is empty");
+  if (num_meters > MAXMETERS)
+    return beyond("meter map of " + std::to_string(num_meters) + " entries, at most " + std::to_string(MAXMETERS) +
+                  " fit");
+  if (!in.skip(std::uint64_t{num_meters} * METER_SKIPPED_BYTES)) return cut_short("in the meter map");
+  song.meters.resize(num_meters);
+  if (!in.read(song.meters.data(), song.meters.size() * sizeof(METER))) return cut_short("in the meter map");
+  if (song.meters[0].den == 0) return invalid("meter map entry 0: beat unit 0");
+
+  if (auto error = skip_banks(in)) return error;
+  le_u16 old_resolution;
+  if (!in.read(old_resolution)) return cut_short("before its resolution");
+  if (version <= EXTENDED_VERSION && !in.read(song.seqinfo.reserved2, EXTENSION_BYTES))
+    return cut_short("in the extension");
+  song.seqinfo.resolution = 480;
+  scale = scale_from(old_resolution);
   return std::nullopt;
 }
 
@@ -396,31 +528,25 @@ std::optional<SongReadError> read_parts(ReadCursor& in, SongImage& song) {
     if (error) return error;
   }
 
+  // The resolution comes after the events: it is read first, so that each
+  // track is converted as it is read. Faults are reported in the file's
+  // order all the same: the events' read problems, then those of the
+  // sections after them, then the conversion's.
+  std::uint64_t event_bytes = 0;
+  for (const OLDTABLEENTRY& entry : table) event_bytes += std::uint64_t(entry.num_events) * sizeof(OLDEVENT);
+  TimeScale scale;
+  ReadCursor after_events = in.ahead(event_bytes);
+  const std::optional<SongReadError> after_error = read_after_events(after_events, version, song, scale);
+  const auto known_scale = after_error ? std::nullopt : std::optional<TimeScale>(scale);
+  std::optional<SongReadError> conversion_fault;
   for (int k = 0; k < MAXTRACKS; ++k) {
     std::vector<EVENT>& events = song.tracks[k];
     events.resize(static_cast<std::size_t>(table[k].num_events));
-    if (auto error = read_stored_events(in, k, events)) return error;
+    if (auto error = read_events(in, k, events, known_scale, conversion_fault)) return error;
   }
-
-  le_u16 num_meters;
-  if (!in.read(num_meters)) return cut_short("before the meter map");
-  if (num_meters == 0) return invalid("the meter map is empty");
-  if (num_meters > MAXMETERS)
-    return beyond("meter map of " + std::to_string(num_meters) + " entries, at most " + std::to_string(MAXMETERS) +
-                  " fit");
-  if (!in.skip(std::uint64_t{num_meters} * METER_SKIPPED_BYTES)) return cut_short("in the meter map");
-  song.meters.resize(num_meters);
-  if (!in.read(song.meters.data(), song.meters.size() * sizeof(METER))) return cut_short("in the meter map");
-  if (song.meters[0].den == 0) return invalid("meter map entry 0: beat unit 0");
-
-  if (auto error = skip_banks(in)) return error;
-  le_u16 old_resolution;
-  if (!in.read(old_resolution)) return cut_short("before its resolution");
-  if (version <= EXTENDED_VERSION && !in.read(song.seqinfo.reserved2, EXTENSION_BYTES))
-    return cut_short("in the extension");
-  song.seqinfo.resolution = 480;
-
-  if (auto error = convert_times(song, old_resolution)) return error;
+  if (after_error) return after_error;
+  if (conversion_fault) return conversion_fault;
+  if (auto error = convert_conductor(song.conductor, scale)) return error;
   if (auto error = check_conductor(song.conductor)) return error;
   return check_meters(song.meters);
 }

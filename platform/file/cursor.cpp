@@ -16,12 +16,18 @@ namespace orv {
 namespace {
 
 constexpr std::size_t kBufferSize = 64 * 1024;
+// A read of this much or more goes from the file straight to its
+// destination: a copy through the buffer would cost more than the call it
+// saves.
+constexpr std::size_t kReadThrough = kBufferSize / 4;
 
-// Reads until `n` bytes or the end of the file; the count read, or -1.
-std::ptrdiff_t read_fully(int fd, std::uint8_t* dest, std::size_t n) {
+// Reads until `n` bytes or the end of the file, from the offset `at` or,
+// when it is -1, from the file's own offset; the count read, or -1.
+std::ptrdiff_t read_fully(int fd, std::uint8_t* dest, std::size_t n, std::int64_t at) {
   std::size_t got = 0;
   while (got < n) {
-    const ssize_t r = ::read(fd, dest + got, n - got);
+    const ssize_t r = at < 0 ? ::read(fd, dest + got, n - got)
+                             : ::pread(fd, dest + got, n - got, static_cast<off_t>(at + static_cast<std::int64_t>(got)));
     if (r < 0 && errno == EINTR) continue;
     if (r < 0) return -1;
     if (r == 0) break;
@@ -36,12 +42,29 @@ ReadCursor::ReadCursor(std::span<const std::uint8_t> bytes) : size_(bytes.size()
 
 ReadCursor::ReadCursor(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
 
+ReadCursor::ReadCursor(int fd, std::uint64_t size, std::int64_t at) : fd_(fd), at_(at), size_(size) {}
+
+ReadCursor ReadCursor::ahead(std::uint64_t n) const {
+  if (n > remaining()) return ReadCursor(std::span<const std::uint8_t>{});
+  if (fd_ < 0) return ReadCursor(window_.subspan(static_cast<std::size_t>(n)));
+  const std::int64_t fetched_to = at_ >= 0 ? at_ : ::lseek(fd_, 0, SEEK_CUR);
+  if (fetched_to < 0) return ReadCursor(std::span<const std::uint8_t>{});
+  return ReadCursor(fd_, remaining() - n,
+                    fetched_to - static_cast<std::int64_t>(window_.size()) + static_cast<std::int64_t>(n));
+}
+
+std::ptrdiff_t ReadCursor::fetch(std::uint8_t* dest, std::size_t n) {
+  const std::ptrdiff_t got = read_fully(fd_, dest, n, at_);
+  if (at_ >= 0 && got > 0) at_ += got;
+  return got;
+}
+
 bool ReadCursor::refill(std::size_t at_least) {
   if (fd_ < 0) return false;
   buffer_.resize(kBufferSize);
   const std::size_t want =
       static_cast<std::size_t>(std::min<std::uint64_t>(kBufferSize, remaining()));
-  const std::ptrdiff_t got = read_fully(fd_, buffer_.data(), want);
+  const std::ptrdiff_t got = fetch(buffer_.data(), want);
   if (got < static_cast<std::ptrdiff_t>(at_least)) return false;
   window_ = {buffer_.data(), static_cast<std::size_t>(got)};
   return true;
@@ -57,8 +80,8 @@ bool ReadCursor::read(void* dest, std::size_t n) {
   const std::size_t rest = n - first;
   if (rest == 0) return true;
   // Only a file gets here: a block of memory is all in the window.
-  if (rest >= kBufferSize) {
-    if (fd_ < 0 || read_fully(fd_, out + first, rest) != static_cast<std::ptrdiff_t>(rest)) return false;
+  if (rest >= kReadThrough) {
+    if (fd_ < 0 || fetch(out + first, rest) != static_cast<std::ptrdiff_t>(rest)) return false;
   } else {
     if (!refill(rest)) return false;
     std::memcpy(out + first, window_.data(), rest);

@@ -43,10 +43,22 @@ class ReadCursor {
   // Passes over the next `n` bytes; false when fewer remain.
   bool skip(std::uint64_t n);
 
+  // A cursor over this one's bytes from `n` bytes past its position to its
+  // end, which reads them without moving this one: a reader can look at a
+  // later section before it takes the bytes in between. Over nothing when
+  // fewer than `n` bytes remain or the file cannot be read at an offset.
+  ReadCursor ahead(std::uint64_t n) const;
+
  private:
+  // Reads `size` bytes of `fd` from the offset `at`, leaving the file's
+  // own offset where it is.
+  ReadCursor(int fd, std::uint64_t size, std::int64_t at);
   bool refill(std::size_t at_least);
+  // Reads until `n` bytes or the end of the file; the count read, or -1.
+  std::ptrdiff_t fetch(std::uint8_t* dest, std::size_t n);
 
   int fd_ = -1;
+  std::int64_t at_ = -1;  // the offset of the next byte to fetch; -1: the file's own offset
   std::uint64_t size_ = 0;
   std::uint64_t offset_ = 0;
   std::span<const std::uint8_t> window_;  // bytes taken from the source, not yet read

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <functional>
+#include <optional>
 
 #include "files/loadfile.h"
 #include "song/bookmarks.h"
@@ -268,6 +269,125 @@ TEST_F(OlderSongTest, EventsAndEndMarkers) {
   // The system exclusive event is an empty message: no chain is taken.
   EXPECT_EQ(sysex_blocks_in_use(), 0u);
   EXPECT_EQ(sysex_length(patinfo[0].events[1].sysex_ref()), 0u);
+}
+
+// Tracks long enough to be converted many events at a time, with a tail
+// that is not a whole number of steps.
+TEST_F(OlderSongTest, LongTracksConvertEveryEvent) {
+  struct Case {
+    std::uint16_t resolution;
+    std::uint32_t stored_step, loaded_step;  // time of event i: i x step
+  };
+  const Case cases[] = {{120, 1, 4}, {192, 2, 5}, {240, 1, 2}, {96, 1, 1}};
+  const std::uint8_t statuses[] = {0x90, 0x80, 0xF0, 0xB3, 0xFF, 0xE1, 0xF0, 0xC0, 0xD2, 0xA5, 0xF8};
+  constexpr std::uint32_t kCount = 45;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.resolution);
+    OlderSong song;
+    song.resolution = c.resolution;
+    std::vector<EVENT> expected;
+    for (std::uint32_t i = 0; i < kCount; ++i) {
+      const std::uint8_t status = i + 1 == kCount ? DATA_END : statuses[i % std::size(statuses)];
+      const auto data1 = static_cast<std::uint8_t>(i), data2 = static_cast<std::uint8_t>(200 - i);
+      song.tracks[2].events.push_back({i * c.stored_step, status, data1, data2});
+      expected.push_back(status == SYSEX ? make_event(status, i * c.loaded_step, 0, 0)
+                                         : make_event(status, i * c.loaded_step, data1, data2));
+    }
+    song.tracks[2].events.erase(song.tracks[2].events.begin());  // the default end marker
+    ASSERT_TRUE(load(song));
+    EXPECT_EQ(track_events(2), expected);
+    EXPECT_EQ(sysex_blocks_in_use(), 0u);
+  }
+}
+
+// The reason names the first faulty event of the track, wherever it stands
+// among the events converted together.
+TEST_F(OlderSongTest, AFaultIsNamedWhereverItStands) {
+  constexpr std::uint32_t kCount = 40;
+  struct Fault {
+    const char* what;
+    std::function<void(OlderEvent&)> damage;
+    std::function<std::string(std::uint32_t)> reason;
+  };
+  const Fault faults[] = {
+      {"status below 0x80", [](OlderEvent& e) { e.status = 0x40; },
+       [](std::uint32_t at) { return "track 3: event " + std::to_string(at) + " has status 64"; }},
+      {"an end marker", [](OlderEvent& e) { e.status = DATA_END; },
+       [](std::uint32_t at) { return "track 3: end marker at event " + std::to_string(at) + " of 40"; }},
+      {"a time beyond 32 bits", [](OlderEvent& e) { e.time = 0x40000000; },
+       [](std::uint32_t at) {
+         return "track 3: event " + std::to_string(at) +
+                " at tick 1073741824 lies beyond the last tick at 480 per quarter note";
+       }},
+  };
+  for (const Fault& f : faults)
+    for (const std::uint32_t at : {0u, 1u, 3u, 4u, 7u, 8u, 15u, 16u, 31u, 35u, 38u}) {
+      SCOPED_TRACE(std::string(f.what) + " at " + std::to_string(at));
+      OlderSong song;
+      song.resolution = 120;
+      std::vector<OlderEvent>& events = song.tracks[2].events;
+      events.clear();
+      for (std::uint32_t i = 0; i + 1 < kCount; ++i) events.push_back({i, 0x90, 60, 100});
+      events.push_back({kCount, DATA_END, 0, 0});
+      f.damage(events[at]);
+      if (at < 30) f.damage(events[at + 9]);  // a later fault is not the one named
+      SongReadError why;
+      EXPECT_FALSE(load(song, &why));
+      EXPECT_EQ(why.what, f.reason(at));
+    }
+}
+
+// A file with two faults is refused for the one that comes first in the
+// file, a fault of the times counting after every section is read.
+TEST_F(OlderSongTest, OfTwoFaultsTheFirstInTheFileIsNamed) {
+  const auto bad_status = [](OlderSong& s) { s.tracks[0].events = {{0, 0x90, 1, 2}, {0, 0x40}, {0, 0xFC}}; };
+  struct Case {
+    const char* what;
+    std::function<void(OlderSong&)> damage;
+    std::optional<std::size_t> cut_in_meters;
+    SongFault fault;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"a later track without its end marker",
+       [&](OlderSong& s) {
+         bad_status(s);
+         s.tracks[5].events = {{0, 0x90, 60, 64}};
+       },
+       std::nullopt, SongFault::ReadProblem, "track 6: last event is not the end marker"},
+      {"a meter map cut short", bad_status, 4, SongFault::ReadProblem, "file ends in the meter map"},
+      {"an empty meter map",
+       [&](OlderSong& s) {
+         bad_status(s);
+         s.meters.clear();
+       },
+       std::nullopt, SongFault::Malformed, "the meter map is empty"},
+      {"a later track's time beyond 32 bits",
+       [&](OlderSong& s) {
+         bad_status(s);
+         s.resolution = 120;
+         s.tracks[1].events = {{0x40000000, 0xFC}};
+       },
+       std::nullopt, SongFault::Malformed, "track 1: event 1 has status 64"},
+      {"a conductor time beyond 32 bits",
+       [&](OlderSong& s) {
+         s.tracks[3].events = {{0, 0xFC}, {1, 0xFC}};
+         s.resolution = 240;
+         s.conductor = {{0, 1, 120}, {0x80000000u, 8, 0}};
+       },
+       std::nullopt, SongFault::Malformed, "track 4: end marker at event 0 of 2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    OlderSong song;
+    c.damage(song);
+    OlderSong::Bytes built = song.build();
+    if (c.cut_in_meters) built.bytes.resize(built.at.at("meters") + *c.cut_in_meters);
+    SongReadError why;
+    EXPECT_FALSE(load_bytes(built.bytes, &why));
+    EXPECT_EQ(why.fault, c.fault);
+    EXPECT_EQ(why.what, c.reason);
+  }
 }
 
 TEST_F(OlderSongTest, TheSongKeepsItsBookmarksAndInstrumentDatabase) {
