@@ -56,6 +56,12 @@ struct Player {
   jack_port_t* out = nullptr;
   std::atomic<bool> go{false};
   std::atomic<std::size_t> sent{0};
+  std::atomic<int> xruns{0};
+
+  static int xrun(void* self) {
+    ++static_cast<Player*>(self)->xruns;
+    return 0;
+  }
 
   static int process(jack_nframes_t n, void* self) {
     auto* p = static_cast<Player*>(self);
@@ -149,6 +155,7 @@ class ToolJack : public SongTest {
     player.out = jack_port_register(player.client, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
     ASSERT_NE(player.out, nullptr);
     jack_set_process_callback(player.client, &Player::process, &player);
+    jack_set_xrun_callback(player.client, &Player::xrun, &player);
     ASSERT_EQ(jack_activate(player.client), 0);
     ASSERT_TRUE(port_appears("Orvanta:Orvanta In 1")) << read_file(dir / "stderr");
     // The port is there before its client is active, and takes no link yet.
@@ -222,9 +229,13 @@ TEST_F(ToolJack, RecordSaysHowManyMessagesAFloodLostAndFails) {
   ASSERT_TRUE(load_song_file(song));
   const std::size_t kept = track_events(0).size() - 1;
   EXPECT_GT(lost, 0u);
-  EXPECT_EQ(kept + lost, player.messages.size());
-  std::printf("%zu messages sent, %zu kept, %llu lost\n", player.messages.size(), kept,
-              static_cast<unsigned long long>(lost));
+  // A server that missed cycles (on an overloaded machine) drops what was
+  // played in them before the tool can see it: then the tool's count can
+  // only fall short of what was sent.
+  if (player.xruns.load() == 0) EXPECT_EQ(kept + lost, player.messages.size());
+  else EXPECT_LE(kept + lost, player.messages.size());
+  std::printf("%zu messages sent, %zu kept, %llu lost, %d server cycles missed\n", player.messages.size(), kept,
+              static_cast<unsigned long long>(lost), player.xruns.load());
 }
 
 }  // namespace
