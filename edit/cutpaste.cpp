@@ -194,7 +194,10 @@ class Walker {
     std::uint32_t* const kept = s_.kept.data();
     std::uint32_t* const keys = s_.keys.data();
     std::uint32_t* const counts = counts_.data();
-    std::size_t n_taken = taken_, n_kept = kept_;
+    // Every event walked is either taken or kept: those taken before event
+    // i are i - from_ - n_kept.
+    const std::size_t from = from_;
+    std::size_t n_kept = kept_;
     std::uint64_t last_time = last_time_;
     if constexpr (kSelect == Select::WhileWaiting) {
       if (kWay == Way::Counting) waiting_ = std::accumulate(counts_.begin(), counts_.end(), std::size_t{0});
@@ -215,7 +218,7 @@ class Walker {
       if constexpr (kWay == Way::Listing) {
         const std::int64_t key = listed_.step(e, i, selected != 0);
         took = unsigned{key >= 0};
-        keys[n_taken] = static_cast<std::uint32_t>(key);
+        keys[i - from - n_kept] = static_cast<std::uint32_t>(key);
         if constexpr (kSelect == Select::WhileWaiting) waiting_ = listed_.waiting();
       } else {
         // A note-off is taken when a note-on waits on its note, any other
@@ -237,7 +240,7 @@ class Walker {
       }
       const std::uint64_t time = (x >> 8) & 0xFFFFFFFF;
       if (time == last_time) [[unlikely]] {
-        taken_ = n_taken;
+        taken_ = i - from - n_kept;
         kept_ = n_kept;
         if (!join_group(i, time, waiting_on_note)) return false;
       }
@@ -246,9 +249,8 @@ class Walker {
         counts[note] = waiting_after;
       }
       last_time = time;
-      ++n_taken;
     }
-    taken_ = n_taken;
+    taken_ = i - from - n_kept;
     kept_ = n_kept;
     last_time_ = last_time;
     return true;
