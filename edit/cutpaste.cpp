@@ -114,10 +114,10 @@ inline void set_event_word(EVENT& e, std::uint64_t word) {
   }
 }
 
-// A note's place in the tables of a walk: channel and note (data1 & 0x7F),
-// from the event's word.
-inline std::size_t note_slot(std::uint64_t word) { return (word & 0x0F) | ((word >> 36) & 0x7F0); }
-inline std::size_t note_slot(const EVENT& e) { return note_slot(event_word(e)); }
+// A note's place in the tables of a walk: channel and note (data1 & 0x7F).
+// The walk reads an event's bytes one by one, which costs fewer
+// instructions than taking them out of its word.
+inline std::size_t note_slot(const EVENT& e) { return (e.status & 0x0Fu) | ((e.data1 & 0x7Fu) << 4); }
 
 // Which events a walk selects: those of the spans, each passing the event
 // filter when `ask_filter`. Past the last span it goes on while note-ons
@@ -150,7 +150,7 @@ constexpr std::array<std::int8_t, 0x10000> kNoteChange = [] {
       change[status << 8 | velocity] = status >= 0x90 && velocity != 0 ? 1 : -1;
   return change;
 }();
-inline int note_change(std::uint64_t word) { return kNoteChange[((word & 0xFF) << 8) | ((word >> 48) & 0xFF)]; }
+inline int note_change(const EVENT& e) { return kNoteChange[(unsigned{e.status} << 8) | e.data2]; }
 
 enum class Way { Counting, Listing };
 
@@ -210,7 +210,6 @@ class Walker {
       const EVENT& e = ev[i];
       unsigned selected = unsigned{kSelect == Select::All};
       if constexpr (kSelect == Select::Filter) selected = unsigned{event_passes_filter(&e)};
-      const std::uint64_t x = event_word(e);
       unsigned took;
       int change = 0;
       std::uint32_t waiting_on_note = 0, waiting_after = 0;
@@ -227,8 +226,8 @@ class Walker {
         // where every event is selected, that alone decides. Truths as 0
         // or 1, combined without branching: in a track the kinds of event
         // come at random.
-        change = note_change(x);
-        note = note_slot(x);
+        change = note_change(e);
+        note = note_slot(e);
         waiting_on_note = counts[note];
         waiting_after = waiting_on_note + static_cast<std::uint32_t>(change);
         took = unsigned{waiting_after != ~std::uint32_t{0}};
@@ -238,7 +237,7 @@ class Walker {
         kept[n_kept++] = static_cast<std::uint32_t>(i);
         continue;  // nor does it change a count
       }
-      const std::uint64_t time = (x >> 8) & 0xFFFFFFFF;
+      const std::uint64_t time = e.time;
       if (time == last_time) [[unlikely]] {
         taken_ = i - from - n_kept;
         kept_ = n_kept;
