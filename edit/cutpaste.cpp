@@ -114,10 +114,10 @@ inline void set_event_word(EVENT& e, std::uint64_t word) {
   }
 }
 
-// A note's place in the tables of a walk: channel and note (data1 & 0x7F),
-// from the event's word.
-inline std::size_t note_slot(std::uint64_t word) { return (word & 0x0F) | ((word >> 36) & 0x7F0); }
-inline std::size_t note_slot(const EVENT& e) { return note_slot(event_word(e)); }
+// A note's place in the tables of a walk: channel and note (data1 & 0x7F).
+// The walk reads an event's bytes one by one, which costs fewer
+// instructions than taking them out of its word.
+inline std::size_t note_slot(const EVENT& e) { return (e.status & 0x0Fu) | ((e.data1 & 0x7Fu) << 4); }
 
 // Which events a walk selects: those of the spans, each passing the event
 // filter when `ask_filter`. Past the last span it goes on while note-ons
@@ -150,7 +150,7 @@ constexpr std::array<std::int8_t, 0x10000> kNoteChange = [] {
       change[status << 8 | velocity] = status >= 0x90 && velocity != 0 ? 1 : -1;
   return change;
 }();
-inline int note_change(std::uint64_t word) { return kNoteChange[((word & 0xFF) << 8) | ((word >> 48) & 0xFF)]; }
+inline int note_change(const EVENT& e) { return kNoteChange[(unsigned{e.status} << 8) | e.data2]; }
 
 enum class Way { Counting, Listing };
 
@@ -194,7 +194,10 @@ class Walker {
     std::uint32_t* const kept = s_.kept.data();
     std::uint32_t* const keys = s_.keys.data();
     std::uint32_t* const counts = counts_.data();
-    std::size_t n_taken = taken_, n_kept = kept_, last_index = last_index_;
+    // Every event walked is either taken or kept: those taken before event
+    // i are i - from_ - n_kept.
+    const std::size_t from = from_;
+    std::size_t n_kept = kept_;
     std::uint64_t last_time = last_time_;
     if constexpr (kSelect == Select::WhileWaiting) {
       if (kWay == Way::Counting) waiting_ = std::accumulate(counts_.begin(), counts_.end(), std::size_t{0});
@@ -207,47 +210,47 @@ class Walker {
       const EVENT& e = ev[i];
       unsigned selected = unsigned{kSelect == Select::All};
       if constexpr (kSelect == Select::Filter) selected = unsigned{event_passes_filter(&e)};
-      const std::uint64_t x = event_word(e);
       unsigned took;
       int change = 0;
-      std::uint32_t waiting_on_note = 0;
+      std::uint32_t waiting_on_note = 0, waiting_after = 0;
       std::size_t note = 0;
       if constexpr (kWay == Way::Listing) {
         const std::int64_t key = listed_.step(e, i, selected != 0);
         took = unsigned{key >= 0};
-        keys[n_taken] = static_cast<std::uint32_t>(key);
+        keys[i - from - n_kept] = static_cast<std::uint32_t>(key);
         if constexpr (kSelect == Select::WhileWaiting) waiting_ = listed_.waiting();
       } else {
         // A note-off is taken when a note-on waits on its note, any other
-        // event when selected. Truths as 0 or 1, combined without
-        // branching: in a track the kinds of event come at random.
-        change = note_change(x);
-        note = note_slot(x);
+        // event when selected. The count after a note-off no note-on waits
+        // for would be -1, all ones as unsigned, and no other event's is:
+        // where every event is selected, that alone decides. Truths as 0
+        // or 1, combined without branching: in a track the kinds of event
+        // come at random.
+        change = note_change(e);
+        note = note_slot(e);
         waiting_on_note = counts[note];
-        const unsigned off = static_cast<unsigned>(change) >> 31;
-        took = (off & unsigned{waiting_on_note != 0}) | ((off ^ 1u) & selected);
+        waiting_after = waiting_on_note + static_cast<std::uint32_t>(change);
+        took = unsigned{waiting_after != ~std::uint32_t{0}};
+        if constexpr (kSelect != Select::All) took &= selected | (static_cast<unsigned>(change) >> 31);
       }
       if (took == 0) {
         kept[n_kept++] = static_cast<std::uint32_t>(i);
         continue;  // nor does it change a count
       }
-      const std::uint64_t time = (x >> 8) & 0xFFFFFFFF;
+      const std::uint64_t time = e.time;
       if (time == last_time) [[unlikely]] {
-        taken_ = n_taken;
-        last_index_ = last_index;
+        taken_ = i - from - n_kept;
+        kept_ = n_kept;
         if (!join_group(i, time, waiting_on_note)) return false;
       }
       if constexpr (kWay == Way::Counting) {
-        counts[note] = waiting_on_note + static_cast<std::uint32_t>(change);
         if constexpr (kSelect == Select::WhileWaiting) waiting_ += static_cast<std::size_t>(change);
+        counts[note] = waiting_after;
       }
       last_time = time;
-      last_index = i;
-      ++n_taken;
     }
-    taken_ = n_taken;
+    taken_ = i - from - n_kept;
     kept_ = n_kept;
-    last_index_ = last_index;
     last_time_ = last_time;
     return true;
   }
@@ -264,7 +267,8 @@ class Walker {
       // Nothing walked since the one before changed a count: its note has
       // as many waiting as it left.
       if constexpr (kWay == Way::Counting) {
-        if (!key_of(last_index_, counts_[note_slot(ev_[last_index_])] + 1, keys[p - 1])) return false;
+        const std::size_t last = last_taken_before(i);
+        if (!key_of(last, counts_[note_slot(ev_[last])] + 1, keys[p - 1])) return false;
       }
     }
     if constexpr (kWay == Way::Counting) {
@@ -272,6 +276,15 @@ class Walker {
     }
     if (keys[p] < keys[p - 1]) first_moved_ = std::min<std::size_t>(first_moved_, s_.groups.back());
     return true;
+  }
+
+  // The index of the last event taken before event i: the one before it
+  // but for the events not taken, which the walk lists in order.
+  std::size_t last_taken_before(std::size_t i) const {
+    const std::uint32_t* const kept = s_.kept.data();
+    std::size_t last = i - 1;
+    for (std::size_t k = kept_; k > 0 && kept[k - 1] == last; --k) --last;
+    return last;
   }
 
   // The key of event i, taken while `waiting` note-ons waited on its note:
@@ -318,7 +331,6 @@ class Walker {
   std::size_t waiting_ = 0;
   std::size_t taken_ = 0, kept_ = 0;
   std::uint64_t last_time_ = std::uint64_t{1} << 32;  // no event's time
-  std::size_t last_index_ = 0;
   std::uint64_t group_time_ = std::uint64_t{1} << 32;
   std::size_t first_moved_ = ~std::size_t{0};
   std::size_t budget_;
@@ -631,8 +643,11 @@ void free_chains(const std::vector<PasteTarget>& targets) {
     for (std::uint16_t ref : t.chains) sysex_free(ref);
 }
 
-// The slot's sysex events get a chain of their own for every copy.
+// The slot's sysex events get a chain of their own for every copy. With
+// no block in use no event holds a chain (the slot's hold 0), and the slot
+// need not be searched.
 bool duplicate_chains(PasteTarget& target, int repeats) {
+  if (sysex_blocks_in_use() == 0) return true;
   const std::vector<EVENT>& slot = clipboard[target.slot];
   for (int k = 0; k < repeats; ++k) {
     for (std::size_t x = next_sysex(slot, 0); x < slot.size(); x = next_sysex(slot, x + 1)) {
