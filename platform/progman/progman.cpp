@@ -246,7 +246,7 @@ Ack Conversation::create_group(const std::string& name, const std::string& group
   if (!ack.positive) return ack;
   const std::string menu =
       "<!DOCTYPE Menu PUBLIC \"-//freedesktop//DTD Menu 1.0//EN\"\n"
-      " \"http://www.freedesktop.org/standards/menu-spec/1.0/menu.dtd\">\n"
+      " \"https://specifications.freedesktop.org/menu/menu-1.0.dtd\">\n"
       "<Menu>\n"
       "  <Name>Applications</Name>\n"
       "  <Menu>\n"
