@@ -41,13 +41,12 @@
 #include "edit/region.h"
 #include "edit/undo.h"
 #include "editors/curvedit.h"
-#include "platform/portdrv/virtual/virtual.h"
 #include "platform/window/testing.h"
 #include "platform/window/window.h"
-#include "shell/orvanta.h"
 #include "shell/registry.h"
 #include "song/storage.h"
 #include "song/timebase.h"
+#include "tests/shell/program_start.h"
 
 namespace {
 
@@ -73,12 +72,7 @@ std::string undo_dir;
 
 win::HWND frame() {
   static const win::HWND f = [] {
-    win::testing::init_for_tests();
-    StartOptions options;
-    options.backend = std::make_unique<portdrv::VirtualBackend>();
-    const win::HWND started = start_orvanta(std::move(options));
-    win::move_window(started, 0, 0, 1000, 700);
-    win::testing::pump();
+    const win::HWND started = test::start_program("", 1000, 700);
     undo_dir = (undo_tmpfs() / "orvanta-curvedit-bench-XXXXXX").string();
     if (!::mkdtemp(undo_dir.data())) std::abort();
     set_undo_directory(undo_dir + "/orvanta");

@@ -25,13 +25,12 @@
 #include "bench/fastest.h"
 #include "editors/noteedit.h"
 #include "engine/transport.h"
-#include "platform/portdrv/virtual/virtual.h"
 #include "platform/window/testing.h"
 #include "platform/window/window.h"
-#include "shell/orvanta.h"
 #include "shell/registry.h"
 #include "song/storage.h"
 #include "song/timebase.h"
+#include "tests/shell/program_start.h"
 
 namespace {
 
@@ -47,12 +46,7 @@ constexpr double kFrameMs = 16.0;
 
 win::HWND frame() {
   static const win::HWND f = [] {
-    win::testing::init_for_tests();
-    StartOptions options;
-    options.backend = std::make_unique<portdrv::VirtualBackend>();
-    const win::HWND started = start_orvanta(std::move(options));
-    win::move_window(started, 0, 0, 1000, 700);
-    win::testing::pump();
+    const win::HWND started = test::start_program("", 1000, 700);
     return started;
   }();
   return f;

@@ -24,12 +24,6 @@ bool valid_target(const CurveTarget& t) {
          t.controller < 128;
 }
 
-// After a change of the track's length the play indexes are found again.
-void indexes_follow() {
-  single_track_index_set = false;
-  set_play_indices();
-}
-
 // The tests of is_curve_event for a kind fixed when compiling, on the
 // target's status byte and controller number held in locals: the walks
 // below then test an event with a compare or two, where the writes through
@@ -108,7 +102,7 @@ int remove_events(const CurveTarget& t, const char* name, Mark mark) {
   mark(events);
   std::erase_if(events, [](const EVENT& e) { return is_marked_for_removal(e); });
   mark_song_changed();
-  indexes_follow();
+  reset_play_indices();
   return 1;
 }
 
@@ -145,7 +139,7 @@ int replace_span(const CurveTarget& t, ticks_t from, ticks_t to, std::span<const
   patinfo[t.track].events = std::move(merged);
   mark_song_changed();
   update_end_marker(t.track);
-  indexes_follow();
+  reset_play_indices();
   return 1;
 }
 
@@ -174,6 +168,13 @@ bool lists_made(Make make) {
 }
 
 }  // namespace
+
+void move_curve_target(CurveTarget& target, int track) {
+  target.track = track;
+  if (target.kind != CurveKind::Velocity && trkinfo[track].chan != 0) target.channel = trkinfo[track].chan - 1;
+}
+
+int curve_editor_track() { return curtrack() >= 0 ? curtrack() : 0; }
 
 EVENT curve_event(const CurveTarget& t, ticks_t at, int value) {
   static constexpr std::uint8_t STATUS[] = {0x90, 0xB0, 0xD0, 0xE0};
@@ -345,7 +346,7 @@ int delete_curve_event(const CurveTarget& t, std::uint32_t index) {
   if (t.kind == CurveKind::Velocity) return delete_note({t.track, index});
   save_undo_for_track("Delete", t.track);
   delete_event(t.track, &track.events[index]);
-  indexes_follow();
+  reset_play_indices();
   return 1;
 }
 

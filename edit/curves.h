@@ -50,6 +50,13 @@ struct CurveTarget {
   int controller = 1;  // 0..127, controller curves only
 };
 
+// A curve moved to `track`, on the channel the track forces when it
+// forces one (velocity curves take every channel).
+void move_curve_target(CurveTarget& target, int track);
+// The track a curve editor opened now shows: the current track, else the
+// first.
+int curve_editor_track();
+
 struct ValueRange {
   int low = 0;
   int high = 127;

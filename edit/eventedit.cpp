@@ -61,8 +61,7 @@ int event_delete_command(const EventDeleteOptions& options) {
   delete_event(options.track, &track.events[options.index]);
   mark_song_changed();  // also for the end marker, which stays
   curtime = track.events[std::min(options.index, track.num_events() - 1)].time;
-  single_track_index_set = false;
-  set_play_indices();
+  reset_play_indices();
   return 1;
 }
 

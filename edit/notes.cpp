@@ -135,8 +135,7 @@ int delete_note(const NoteDelete& target) {
   if (!on) return 0;
   save_undo_for_track("Delete", target.track);
   delete_event(target.track, on);
-  single_track_index_set = false;
-  set_play_indices();
+  reset_play_indices();
   return 1;
 }
 

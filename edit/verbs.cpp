@@ -886,8 +886,8 @@ ParsedCommand parse_curve_tool(Words words, CurveKind kind, CurveTool tool) {
   if (!o.ok()) return wrong(verb + ": " + o.error());
   return command([=](VerbOutput&) {
     CurveTarget t = target;
-    t.track = curtrack() >= 0 ? curtrack() : 0;
-    t.channel = channel.value_or(trkinfo[t.track].chan ? trkinfo[t.track].chan - 1 : 0);
+    move_curve_target(t, curve_editor_track());
+    if (channel) t.channel = *channel;
     switch (tool) {
       case CurveTool::Invert: return curve_invert(t) != 0;
       case CurveTool::Shift: return curve_shift({t, a}) != 0;

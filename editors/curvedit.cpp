@@ -37,7 +37,6 @@ namespace {
 
 using namespace win;
 
-constexpr int LAST_MEASURE = 999;
 constexpr int MANY_MEASURES = 20;  // from this many on, every tenth measure is numbered
 constexpr int NAME_FROM = 31, NAME_TO = 54;  // the controller's name field, in char_width
 
@@ -152,7 +151,6 @@ constexpr const char* NONE_TIME = "- - - - - ";
 
 // A track that forces a channel edits that channel.
 bool forces_channel(int trk) { return trkinfo[trk].chan != 0; }
-int forced_channel(int trk) { return trkinfo[trk].chan - 1; }
 
 void retitle(const CURVEWIN& c) {
   if (c.kind() == CurveKind::Velocity) retitle_editor(c.hwnd, c.target.track);
@@ -388,8 +386,7 @@ void follow(CURVEWIN& c) {
 
 // The position moved by the editor: the indexes follow it, then the view.
 void position_moved(CURVEWIN& c) {
-  single_track_index_set = false;
-  set_play_indices();
+  reset_play_indices();
   mark_dirty();
   follow(c);
   redraw_time_readouts();
@@ -507,8 +504,7 @@ void toggle_palette(CURVEWIN& c, int cx, int cy) {
 }
 
 void choose_track(CURVEWIN& c) {
-  c.target.track = choose_editor_track(c.hwnd, c.target.track);
-  if (c.kind() != CurveKind::Velocity && forces_channel(c.target.track)) c.target.channel = forced_channel(c.target.track);
+  move_curve_target(c.target, choose_editor_track(c.hwnd, c.target.track));
   retitle(c);
   drop_cache(c);
   repaint_now(c);
@@ -861,31 +857,17 @@ void key_down(CURVEWIN& c, int vk) {
 // ---- scrolling -------------------------------------------------------------------------------
 
 void horizontal_scroll(CURVEWIN& c, int code, int thumb) {
-  if (is_running()) return;
-  const std::uint32_t first = c.time.first_measure();
-  switch (code) {
-    case SB_LINELEFT:
-    case SB_LINERIGHT: {
-      const int by = code == SB_LINELEFT ? -1 : 1;
-      if ((by < 0 && c.time.start() == 0) || (by > 0 && first >= LAST_MEASURE)) return;
-      curtime = same_place_measures_away(curtime, by);
-      c.time = TimeAxis::from_measure(first + static_cast<std::uint32_t>(by), shown_measures(), c.graph_w);
-      repaint_now(c);
-      single_track_index_set = false;
-      set_play_indices();
-      mark_dirty();
-      notify_position(c.hwnd, -1);
-      redraw_time_readouts();
-      return;
-    }
-    case SB_PAGELEFT: measure_back(edit_measures); break;
-    case SB_PAGERIGHT: measure_forward(edit_measures); break;
-    case SB_THUMBPOSITION: curtime = bar_start(static_cast<std::uint32_t>(std::clamp(thumb, 1, LAST_MEASURE))); break;
-    default: return;
+  const ScrollStep step = scroll_song_position(code, thumb, c.time.first_measure());
+  if (step.kind == ScrollStep::Line) {
+    c.time = TimeAxis::from_measure(step.first, shown_measures(), c.graph_w);
+    repaint_now(c);
+    notify_position(c.hwnd, -1);
+    redraw_time_readouts();
+  } else if (step.kind == ScrollStep::Moved) {
+    lay_out_time(c);
+    repaint_now(c);
+    position_moved(c);
   }
-  lay_out_time(c);
-  repaint_now(c);
-  position_moved(c);
 }
 
 // ---- the value dialogs -----------------------------------------------------------------------
@@ -1001,8 +983,7 @@ bool create(HWND hwnd, CurveKind kind) {
   c->hwnd = hwnd;
   c->desc = &desc_of(kind);
   c->target.kind = kind;
-  c->target.track = curtrack() >= 0 ? curtrack() : 0;
-  if (kind != CurveKind::Velocity && forces_channel(c->target.track)) c->target.channel = forced_channel(c->target.track);
+  move_curve_target(c->target, curve_editor_track());
   c->value_text = none_value(*c);
   c->time_text = NONE_TIME;
   c->dash_pen = create_pen(PS_DASHDOTDOT, 1, WHITE);
@@ -1046,8 +1027,7 @@ void command(CURVEWIN& c, int id, LPARAM value) {
     case CMD_STREAM_REBUILT: drop_cache(c); return;
     case CMD_FOLLOW_TRACK:
       if ((value & 0xFF) >= MAXTRACKS) return;
-      c.target.track = static_cast<int>(value & 0xFF);
-      if (c.kind() != CurveKind::Velocity && forces_channel(c.target.track)) c.target.channel = forced_channel(c.target.track);
+      move_curve_target(c.target, static_cast<int>(value & 0xFF));
       retitle(c);
       drop_cache(c);
       invalidate_rect(c.hwnd, nullptr, true);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/port.h"
 #include "engine/transport.h"
 #include "platform/window/draw.h"
 #include "platform/window/window.h"
@@ -10,6 +11,9 @@
 #include "shell/screen.h"
 #include "shell/trackdlg.h"
 #include "song/storage.h"
+#include "song/timebase.h"
+#include "views/timeaxis.h"
+#include "views/transport.h"
 #include "views/trksheet.h"
 
 namespace orv {
@@ -36,8 +40,7 @@ int channel_dialog(HWND owner, int channel) {
 }
 
 void make_index_current(int trk, std::uint32_t index) {
-  single_track_index_set = false;
-  set_play_indices();
+  reset_play_indices();
   curevent[trk] = index;
   single_track_index_set = true;
   mark_dirty();
@@ -53,6 +56,26 @@ void confine_mouse(HWND hwnd, RECT client) {
 void free_mouse() {
   clip_cursor(nullptr);
   release_capture();
+}
+
+ScrollStep scroll_song_position(int code, int thumb, std::uint32_t first) {
+  if (is_running()) return {};
+  switch (code) {
+    case SB_LINELEFT:
+    case SB_LINERIGHT: {
+      const int by = code == SB_LINELEFT ? -1 : 1;
+      if ((by < 0 && first <= 1) || (by > 0 && first >= LAST_MEASURE)) return {};
+      curtime = same_place_measures_away(curtime, by);
+      reset_play_indices();
+      mark_dirty();
+      return {ScrollStep::Line, first + static_cast<std::uint32_t>(by)};
+    }
+    case SB_PAGELEFT: measure_back(edit_measures); break;
+    case SB_PAGERIGHT: measure_forward(edit_measures); break;
+    case SB_THUMBPOSITION: curtime = bar_start(static_cast<std::uint32_t>(std::clamp(thumb, 1, LAST_MEASURE))); break;
+    default: return {};
+  }
+  return {ScrollStep::Moved, first};
 }
 
 int shown_measures() { return std::clamp(edit_measures, 1, MOST_MEASURES); }

@@ -27,6 +27,19 @@ void make_index_current(int trk, std::uint32_t index);
 void confine_mouse(win::HWND hwnd, win::RECT client);
 void free_mouse();
 
+// What a graphic editor's horizontal scroll bar did to the song position,
+// the view beginning at measure `first`, ignored while the transport runs:
+// nothing (also at either end of a line step); a line step, which moved
+// curtime by one measure, to the same place in it, and the play indexes
+// with it, the view now to begin at measure `first`; or a page or thumb
+// step, which moved curtime alone, the view to be laid out on it again.
+inline constexpr int LAST_MEASURE = 999;
+struct ScrollStep {
+  enum Kind { None, Line, Moved } kind = None;
+  std::uint32_t first = 0;
+};
+ScrollStep scroll_song_position(int code, int thumb, std::uint32_t first);
+
 // The measures a graphic editor shows: edit_measures held to 1..9.
 inline constexpr int MOST_MEASURES = 9;
 int shown_measures();

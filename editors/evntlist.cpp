@@ -209,7 +209,7 @@ void follow_position(HWND hwnd, EVLISTWIN& w) {
 
 // The song position moved by the window itself: the lines start again there.
 void position_moved(HWND hwnd, EVLISTWIN& w) {
-  recompute_play_indices();
+  reset_play_indices();
   rebuild(hwnd, w);
   redraw_time_readouts();
 }

@@ -181,14 +181,9 @@ void take_selection(const EVLISTWIN& w) {
   const EVENT* e = line_event(w, w.sel_row);
   if (!e) return;
   curtime = e->time;
-  recompute_play_indices();
+  reset_play_indices();
   curevent[w.track] = w.row_event[w.sel_row];
   mark_dirty();
-}
-
-void recompute_play_indices() {
-  single_track_index_set = false;
-  set_play_indices();
 }
 
 int scroll_units(ticks_t time) { return static_cast<int>(std::min<std::uint32_t>(time / ticks_per_unit(), 0x7FFF)); }

@@ -109,9 +109,6 @@ std::optional<int> row_of_curevent(const EVLISTWIN& w);
 // event itself; the stream is to be rebuilt.
 void take_selection(const EVLISTWIN& w);
 
-// The play indices of every track at curtime, whatever a view set before.
-void recompute_play_indices();
-
 // The vertical scroll bar's units of four quarter notes.
 int scroll_units(ticks_t time);
 ticks_t time_of_scroll_units(int units);

@@ -37,7 +37,6 @@ namespace {
 
 using namespace win;
 
-constexpr int LAST_MEASURE = 999;
 constexpr int FULL_LENGTH = 16;
 constexpr int HALF_LENGTH = 17;
 constexpr int DRAG_GROWTH = 10;  // pixels around an old rectangle repainted after a drag
@@ -498,8 +497,7 @@ void make_current(NOTEWIN& n, int box, bool sound) {
 
 // The position moved by the editor: the indexes follow it, then the view.
 void position_moved(NOTEWIN& n) {
-  single_track_index_set = false;
-  set_play_indices();
+  reset_play_indices();
   mark_dirty();
   follow(n);
   redraw_time_readouts();
@@ -860,32 +858,18 @@ void vertical_scroll(NOTEWIN& n, int code) {
 }
 
 void horizontal_scroll(NOTEWIN& n, int code, int thumb) {
-  if (is_running()) return;
-  const std::uint32_t first = n.time.first_measure();
-  switch (code) {
-    case SB_LINELEFT:
-    case SB_LINERIGHT: {
-      const int step = code == SB_LINELEFT ? -1 : 1;
-      if ((step < 0 && first <= 1) || (step > 0 && first >= LAST_MEASURE)) return;
-      curtime = same_place_measures_away(curtime, step);
-      n.time = TimeAxis::from_measure(first + static_cast<std::uint32_t>(step), shown_measures(), n.width());
-      n.cursor_x = cursor_position(n.time);
-      set_scroll_pos(n.hwnd, SB_HORZ, static_cast<int>(n.time.first_measure()));
-      single_track_index_set = false;
-      set_play_indices();
-      mark_dirty();
-      repaint_now(n, false);
-      redraw_time_readouts();
-      return;
-    }
-    case SB_PAGELEFT: measure_back(edit_measures); break;
-    case SB_PAGERIGHT: measure_forward(edit_measures); break;
-    case SB_THUMBPOSITION: curtime = bar_start(static_cast<std::uint32_t>(std::clamp(thumb, 1, LAST_MEASURE))); break;
-    default: return;
+  const ScrollStep step = scroll_song_position(code, thumb, n.time.first_measure());
+  if (step.kind == ScrollStep::Line) {
+    n.time = TimeAxis::from_measure(step.first, shown_measures(), n.width());
+    n.cursor_x = cursor_position(n.time);
+    set_scroll_pos(n.hwnd, SB_HORZ, static_cast<int>(n.time.first_measure()));
+    repaint_now(n, false);
+    redraw_time_readouts();
+  } else if (step.kind == ScrollStep::Moved) {
+    lay_out_time(n);
+    repaint_now(n, false);
+    position_moved(n);
   }
-  lay_out_time(n);
-  repaint_now(n, false);
-  position_moved(n);
 }
 
 // ---- step entry ----------------------------------------------------------------------------

@@ -246,6 +246,11 @@ void set_play_indices() {
     curevent[k] = find_index_at_time(patinfo[k].begaddr(), patinfo[k].num_events(), curtime);
 }
 
+void reset_play_indices() {
+  single_track_index_set = false;
+  set_play_indices();
+}
+
 const EVENT* next_event(const EVENT* e) {
   if (!e || e->is_end()) return nullptr;
   ++e;

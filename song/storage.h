@@ -51,6 +51,9 @@ std::uint32_t find_index_at_time(const EVENT* events, std::uint32_t count, ticks
 // next locate clears it).
 void set_play_indices();
 extern bool single_track_index_set;
+// Every track's index found again at curtime, a view's own choice for one
+// track given up: what follows a move of the song position or an edit.
+void reset_play_indices();
 
 // Walking a track. Each returns nullptr at the end (a "valid" event is a
 // non-null reference whose status is not DATA_END).

@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string dir = argv[2];
-  const win::HWND frame = test::start_on_song(argv[1], 960, 720);
+  const win::HWND frame = test::start_program(argv[1], 960, 720);
   if (!frame) return 1;
   perform(0);
   song_changed = false;

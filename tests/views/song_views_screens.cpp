@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string dir = argv[2];
-  const win::HWND frame = test::start_on_song(argv[1], 1000, 720);
+  const win::HWND frame = test::start_program(argv[1], 1000, 720);
   if (!frame) return 1;
 
   // Measures 3 to 6 of tracks 2 to 4 marked by one drag across them.
